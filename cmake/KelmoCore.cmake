@@ -1,0 +1,73 @@
+# The one library that holds the instrument's own code and the JUCE modules, compiled once.
+# Tests, tools and benchmarks link it; nothing else compiles the modules again.
+
+set(KELMO_JUCE_MODULES
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_basics
+    juce::juce_audio_formats
+    juce::juce_audio_devices
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_dsp)
+
+# Embedded data. Each file joins its resource group once it exists in the tree.
+set(kelmo_chord_data)
+foreach(name chords.json tuning.json)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/${name}")
+        list(APPEND kelmo_chord_data "${CMAKE_CURRENT_SOURCE_DIR}/Resources/${name}")
+    endif()
+endforeach()
+if(kelmo_chord_data)
+    juce_add_binary_data(kelmo_chord_data NAMESPACE ChordData HEADER_NAME ChordData.h
+        SOURCES ${kelmo_chord_data})
+endif()
+
+if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+    juce_add_binary_data(kelmo_guitar_art NAMESPACE GuitarArt HEADER_NAME GuitarArt.h
+        SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+endif()
+
+file(GLOB kelmo_core_sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.h")
+
+add_library(kelmo_core STATIC ${kelmo_core_sources})
+
+target_compile_definitions(kelmo_core PUBLIC
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+
+target_include_directories(kelmo_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
+
+# The modules are linked privately so their sources compile here only; their include
+# paths and definitions are passed on so every consumer sees the same configuration.
+target_link_libraries(kelmo_core
+    PRIVATE ${KELMO_JUCE_MODULES}
+    PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+if(TARGET kelmo_chord_data)
+    target_link_libraries(kelmo_core PUBLIC kelmo_chord_data)
+endif()
+if(TARGET kelmo_guitar_art)
+    target_link_libraries(kelmo_core PUBLIC kelmo_guitar_art)
+endif()
+
+target_include_directories(kelmo_core INTERFACE
+    $<TARGET_PROPERTY:kelmo_core,INCLUDE_DIRECTORIES>)
+target_compile_definitions(kelmo_core INTERFACE
+    $<TARGET_PROPERTY:kelmo_core,COMPILE_DEFINITIONS>)
