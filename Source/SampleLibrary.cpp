@@ -1,0 +1,260 @@
+#include "SampleLibrary.h"
+
+#include <algorithm>
+
+namespace acoustic
+{
+namespace
+{
+constexpr int stopTimeoutMs = 15000;
+
+// A "Build..." folder with a CMakeLists.txt beside it is a build tree inside a source checkout;
+// its sibling "Samples" is where a development build keeps the generated recordings.
+constexpr int developmentSearchDepth = 10;
+} // namespace
+
+const char* SampleLibrary::guitarFolderName(int guitar) noexcept
+{
+    return guitar == 0 ? "meta-nylon-guitar" : "meta-steel-guitar";
+}
+
+int SampleLibrary::expectedRecordings(int guitar) noexcept
+{
+    return guitar == 0 ? 348 : 375;
+}
+
+bool SampleLibrary::qualifiesAsRoot(const juce::File& folder)
+{
+    return folder.getChildFile(guitarFolderName(0)).isDirectory() &&
+           folder.getChildFile(guitarFolderName(1)).isDirectory();
+}
+
+juce::File SampleLibrary::pathFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Kelmo Audio")
+        .getChildFile("Kelmo Acoustic")
+        .getChildFile("samples.path");
+}
+
+juce::File SampleLibrary::discoverRoot(const juce::String& environmentValue, const juce::File& executable,
+                                       const juce::File& rememberedPathFile)
+{
+    if (juce::File::isAbsolutePath(environmentValue))
+        if (const juce::File candidate(environmentValue); qualifiesAsRoot(candidate))
+            return candidate;
+
+    const auto contents = executable.getParentDirectory().getParentDirectory();
+    if (contents.getFileName() == "Contents")
+        if (const auto candidate = contents.getChildFile("Resources").getChildFile("Samples");
+            qualifiesAsRoot(candidate))
+            return candidate;
+
+    const auto beside = executable.getSiblingFile("Samples");
+    if (qualifiesAsRoot(beside))
+        return beside;
+
+    if (rememberedPathFile.existsAsFile())
+    {
+        const auto remembered = rememberedPathFile.loadFileAsString().trim();
+        if (juce::File::isAbsolutePath(remembered))
+            if (const juce::File candidate(remembered); qualifiesAsRoot(candidate))
+                return candidate;
+    }
+
+    auto folder = executable.getParentDirectory();
+    for (int examined = 0; examined < developmentSearchDepth; ++examined)
+    {
+        if (folder.getFileName().startsWithIgnoreCase("Build") &&
+            folder.getSiblingFile("CMakeLists.txt").existsAsFile())
+            if (const auto candidate = folder.getSiblingFile("Samples"); qualifiesAsRoot(candidate))
+                return candidate;
+        const auto parent = folder.getParentDirectory();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+
+    return beside;
+}
+
+SampleLibrary::SampleLibrary() : juce::Thread("Acoustic sample loader")
+{
+    const auto found =
+        discoverRoot(juce::SystemStats::getEnvironmentVariable(environmentVariable, {}),
+                     juce::File::getSpecialLocation(juce::File::currentExecutableFile), pathFile());
+    requestRoot(found, false);
+}
+
+SampleLibrary::~SampleLibrary()
+{
+    stopThread(stopTimeoutMs);
+    for (auto& slot : sets)
+        slot.store(nullptr, std::memory_order_release);
+}
+
+void SampleLibrary::requestRoot(juce::File folder, bool rememberFolder)
+{
+    if (loading.load())
+        return;
+    stopThread(stopTimeoutMs);
+
+    {
+        const juce::ScopedLock sl(lock);
+        rootFolder = folder;
+        remember = rememberFolder;
+    }
+
+    if (set(0) == nullptr || set(1) == nullptr)
+    {
+        loading.store(true);
+        setStatus(loadingText);
+        if (!startThread(juce::Thread::Priority::background))
+        {
+            // No thread, no load: leave the library in a state the user can retry from.
+            loading.store(false);
+            setStatus(missingText);
+        }
+        return;
+    }
+
+    // Both guitars are loaded and recordings never change, so only the folder is judged.
+    if (qualifiesAsRoot(folder))
+    {
+        if (rememberFolder)
+            writePathFile(folder);
+        setStatus(readyText);
+    }
+    else
+    {
+        setStatus(needBothText);
+    }
+}
+
+juce::String SampleLibrary::status() const
+{
+    const juce::ScopedLock sl(lock);
+    return statusText;
+}
+
+juce::File SampleLibrary::root() const
+{
+    const juce::ScopedLock sl(lock);
+    return rootFolder;
+}
+
+bool SampleLibrary::waitUntilReady(int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    if (loading.load())
+        while (juce::Time::getMillisecondCounter() - start < juce::uint32(juce::jmax(0, timeoutMs)))
+        {
+            juce::Thread::sleep(10);
+            if (!loading.load())
+                break;
+        }
+    return set(0) != nullptr && set(1) != nullptr;
+}
+
+void SampleLibrary::setStatus(const juce::String& text)
+{
+    const juce::ScopedLock sl(lock);
+    statusText = text;
+}
+
+void SampleLibrary::writePathFile(const juce::File& folder)
+{
+    // A path that cannot be remembered only costs the user a new search next time; it is not
+    // worth an error in the status line.
+    const auto file = pathFile();
+    if (file.getParentDirectory().createDirectory().wasOk())
+        file.replaceWithText(folder.getFullPathName(), false, false, nullptr);
+}
+
+void SampleLibrary::run()
+{
+    juce::File folder;
+    {
+        const juce::ScopedLock sl(lock);
+        folder = rootFolder;
+    }
+    const auto offsets = embeddedPitchOffsets();
+
+    for (int guitar = 0; guitar < numGuitars && !threadShouldExit(); ++guitar)
+    {
+        if (set(guitar) != nullptr)
+            continue; // a retry after a partial failure loads only the missing guitar
+
+        auto loaded = loadGuitar(guitar, folder, offsets);
+        if (loaded == nullptr)
+        {
+            loading.store(false);
+            return;
+        }
+        const SampleSet* published = loaded.get();
+        ownedSets.push_back(std::move(loaded));
+        sets[size_t(guitar)].store(published, std::memory_order_release);
+    }
+
+    if (!threadShouldExit())
+    {
+        bool rememberFolder = false;
+        {
+            const juce::ScopedLock sl(lock);
+            rememberFolder = remember;
+        }
+        if (rememberFolder)
+            writePathFile(folder);
+        setStatus(readyText);
+    }
+    loading.store(false);
+}
+
+std::unique_ptr<SampleSet> SampleLibrary::loadGuitar(int guitar, const juce::File& rootDir,
+                                                     const juce::var& offsets)
+{
+    const juce::String name = guitarFolderName(guitar);
+    auto folder = rootDir.getChildFile(name);
+    if (!folder.isDirectory() && rootDir.getFileName() == name)
+        folder = rootDir;
+
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+    if (files.size() != expectedRecordings(guitar))
+    {
+        setStatus(missingText);
+        return nullptr;
+    }
+    // Directory order differs between file systems; a fixed order makes a duplicate slot resolve
+    // the same way everywhere.
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    auto result = std::make_unique<SampleSet>();
+    for (const auto& file : files)
+    {
+        if (threadShouldExit())
+            return nullptr;
+
+        const auto fileName = file.getFileName();
+        const auto place = parseSampleName(fileName);
+        if (!place)
+            continue;
+
+        auto sample = std::make_unique<GuitarSample>();
+        if (!sample->load(file))
+        {
+            setStatus(unreadablePrefix + fileName);
+            return nullptr;
+        }
+        sample->pitchRatio = pitchRatioFor(offsets, fileName);
+        result->add(place->string, place->layer, place->note, std::move(sample));
+    }
+
+    if (result->count() != expectedRecordings(guitar))
+    {
+        setStatus(validationText);
+        return nullptr;
+    }
+    return result;
+}
+} // namespace acoustic
