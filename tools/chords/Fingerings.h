@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace chordgen
+{
+/** Six frets, string 0 (low E) first: -1 muted, 0 open, 1 and above pressed. */
+using Frets = std::array<int, 6>;
+
+/** Open-string pitches of standard tuning, the tuning every stored fingering is written for. */
+inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
+
+/**
+    Every playable fingering whose sounding pitch classes are exactly root + intervals, each
+    once, in the order a player browses voicings:
+      root in the bass first; shapes with open strings first; lowest pressed fret (0 when none);
+      more sounding strings first; highest pressed fret; sum of pressed frets; then the frets
+      lexicographically with muted first.
+
+    A fingering is playable when 3 to 6 adjacent strings sound, frets stay within 0..19 on the
+    E strings and 0..18 on the inner strings, pressed frets span at most 3 frets, and open
+    strings sound beside pressed ones only in first position (highest pressed fret at most 4).
+*/
+std::vector<Frets> fingerings(int root, const std::vector<int>& intervals);
+
+} // namespace chordgen
