@@ -88,6 +88,27 @@ template <typename Visit> void forEachInWindow(int first, int last, int base, Vi
     recurse(recurse, first, false);
 }
 
+// Every playable fingering of the neck with the pitch classes it sounds, found once.
+const std::vector<std::pair<int, Frets>>& playableFingerings()
+{
+    static const std::vector<std::pair<int, Frets>> all = []
+    {
+        std::vector<std::pair<int, Frets>> found;
+        for (int first = 0; first < 6; ++first)
+            for (int last = first + minStrings - 1; last < 6; ++last)
+                for (int base = 0; base <= 19; ++base)
+                    forEachInWindow(first, last, base,
+                                    [&](const Frets& frets)
+                                    {
+                                        const Summary s = summarise(frets);
+                                        if (!(s.open && s.highest > firstPosition))
+                                            found.emplace_back(pitchClassMask(frets), frets);
+                                    });
+        return found;
+    }();
+    return all;
+}
+
 } // namespace
 
 std::vector<Frets> fingerings(int root, const std::vector<int>& intervals)
@@ -97,18 +118,9 @@ std::vector<Frets> fingerings(int root, const std::vector<int>& intervals)
         target |= 1 << (((root + i) % 12 + 12) % 12);
 
     std::vector<Frets> found;
-    for (int first = 0; first < 6; ++first)
-        for (int last = first + minStrings - 1; last < 6; ++last)
-            for (int base = 0; base <= 19; ++base)
-                forEachInWindow(first, last, base,
-                                [&](const Frets& frets)
-                                {
-                                    const Summary s = summarise(frets);
-                                    if (s.open && s.highest > firstPosition)
-                                        return;
-                                    if (pitchClassMask(frets) == target)
-                                        found.push_back(frets);
-                                });
+    for (const auto& [mask, frets] : playableFingerings())
+        if (mask == target)
+            found.push_back(frets);
 
     // Each fingering has exactly one string range and one lowest pressed fret, so the windows
     // never produce the same frets twice; sorting and removing neighbours keeps that honest.
