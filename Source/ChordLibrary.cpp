@@ -168,6 +168,10 @@ ChordLibrary::ChordLibrary(const juce::String& documentText)
 
 void ChordLibrary::load(const juce::String& documentText)
 {
+    // The pitch names are built on first use; doing it here keeps that allocation off the audio
+    // thread, which may ask for names once a library exists.
+    pitchName(0);
+
     const juce::var document = juce::JSON::parse(documentText);
     const juce::Array<juce::var>* list = document["qualities"].getArray();
     if (list == nullptr)

@@ -82,7 +82,8 @@ public:
     explicit ChordLibrary(const juce::String& documentText);
 
     /** Pitch name of pitch mod 12 ("C", "C#", "D", "Eb", ...); negative pitches wrap upwards.
-        Any thread; returns a shared string without allocating. */
+        Any thread. Returns a shared string; only the very first call (made by the first
+        ChordLibrary's constructor) allocates. */
     static juce::String pitchName(int pitch);
 
     /** Pitch name followed by the octave, 60 gives "C4". Any thread; allocates. */

@@ -346,6 +346,8 @@ TEST(ChordLibraryRealTime, ShapeQueriesDoNotAllocate)
 {
     const auto& lib = library();
     const GuitarSetup retuned = setup({38, 45, 50, 54, 57, 62}, 1);
+    const ChordLibrary small(R"({"qualities": [{"name": "Major", "suffix": "", "group": "Triads",
+        "intervals": [0, 4, 7], "roots": [[[-1, 3, 2, 0, 1, 0]]]}]})");
     testing_support::ScopedAllocationCounter counter;
     int sink = 0;
     for (int q = 0; q < 48; ++q)
@@ -356,6 +358,7 @@ TEST(ChordLibraryRealTime, ShapeQueriesDoNotAllocate)
         sink += lib.midiShape(30 + q * 2, q, q, -1, retuned).voices();
         sink += (int)lib.shapes(q % 12, q).size();
         sink += ChordLibrary::pitchName(q).length();
+        sink += small.midiShape(q, 0, q, -1, retuned).voices();
     }
     EXPECT_EQ(counter.counts().allocations, 0u);
     EXPECT_GT(sink, 0);
