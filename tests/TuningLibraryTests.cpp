@@ -1,0 +1,240 @@
+#include "Tunings.h"
+
+#include <gtest/gtest.h>
+
+using acoustic::TuningLibrary;
+using acoustic::TuningPreset;
+using Notes = std::array<int, 6>;
+
+namespace
+{
+constexpr Notes standard{40, 45, 50, 55, 59, 64};
+
+// A fresh folder per test, removed afterwards.
+class TuningFiles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("kelmo-tunings-test", "", false);
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        file = folder.getChildFile("tunings.json");
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File withText(const juce::String& text)
+    {
+        EXPECT_TRUE(file.replaceWithText(text, false, false, nullptr));
+        return file;
+    }
+
+    static std::vector<juce::String> userNames(const TuningLibrary& lib)
+    {
+        std::vector<juce::String> names;
+        for (size_t i = TuningLibrary::builtInCount; i < lib.presets.size(); ++i)
+            names.push_back(lib.presets[i].name);
+        return names;
+    }
+
+    juce::File folder, file;
+};
+
+} // namespace
+
+TEST_F(TuningFiles, MissingFileGivesTheNineBuiltIns)
+{
+    const TuningLibrary lib(file);
+    ASSERT_EQ(lib.presets.size(), 9u);
+    const struct
+    {
+        const char* name;
+        Notes notes;
+    } expected[] = {
+        {"Standard E", {40, 45, 50, 55, 59, 64}},     {"Drop D", {38, 45, 50, 55, 59, 64}},
+        {"DADGAD", {38, 45, 50, 55, 57, 62}},         {"Open D", {38, 45, 50, 54, 57, 62}},
+        {"Open G", {38, 43, 50, 55, 59, 62}},         {"Open E", {40, 47, 52, 56, 59, 64}},
+        {"Half step down", {39, 44, 49, 54, 58, 63}}, {"Whole step down", {38, 43, 48, 53, 57, 62}},
+        {"Double drop D", {38, 45, 50, 55, 59, 62}},
+    };
+    for (size_t i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ(lib.presets[i].name, expected[i].name);
+        EXPECT_EQ(lib.presets[i].notes, expected[i].notes) << expected[i].name;
+    }
+    EXPECT_FALSE(file.exists()); // loading never creates the file
+}
+
+TEST_F(TuningFiles, EmptyFileArgumentSelectsTheUserDataFile)
+{
+    const juce::File expected = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                                    .getChildFile("Kelmo Audio/Kelmo Acoustic/tunings.json");
+    EXPECT_EQ(TuningLibrary::defaultFile(), expected);
+    EXPECT_EQ(TuningLibrary(juce::File()).file, expected);
+}
+
+TEST_F(TuningFiles, ReadsValidEntriesAndSkipsBadOnes)
+{
+    withText(R"([
+        {"name": "  Open C  ", "notes": [36, 43, 48, 55, 60, 64]},
+        {"name": "Five", "notes": [36, 43, 48, 55, 60]},
+        {"name": "   ", "notes": [40, 45, 50, 55, 59, 64]},
+        {"name": "Too low", "notes": [53, 45, 50, 55, 59, 64]},
+        {"name": "Lowest", "notes": [28, 33, 38, 43, 47, 52]},
+        {"name": "Highest", "notes": [52, 57, 62, 67, 71, 76]},
+        {"name": "Past top", "notes": [40, 45, 50, 55, 59, 77]},
+        {"notes": [40, 45, 50, 55, 59, 64]},
+        {"name": "Drop D", "notes": [38, 45, 50, 55, 59, 64]},
+        {"name": "Drop D", "notes": [38, 45, 50, 55, 59, 63]},
+        17, "text", null, [1, 2]
+    ])");
+    const TuningLibrary lib(file);
+    EXPECT_EQ(userNames(lib), (std::vector<juce::String>{"Open C", "Lowest", "Highest", "Drop D", "Drop D"}));
+    ASSERT_GE(lib.presets.size(), 10u);
+    EXPECT_EQ(lib.presets[9].notes, (Notes{36, 43, 48, 55, 60, 64}));
+    EXPECT_EQ(lib.presets.back().notes, (Notes{38, 45, 50, 55, 59, 63}));
+}
+
+TEST_F(TuningFiles, MalformedFilesGiveNoUserTuningsAndStayUntouched)
+{
+    juce::MemoryBlock binary;
+    juce::Random random(42);
+    for (int i = 0; i < 4096; ++i)
+        binary.append(std::array<char, 1>{(char)random.nextInt(256)}.data(), 1);
+    // A valid array, only too large to be a tunings file.
+    juce::MemoryOutputStream hugeText;
+    hugeText << "[";
+    while ((juce::int64)hugeText.getDataSize() <= TuningLibrary::maxFileSize)
+        hugeText << R"({"name": "Big", "notes": [40, 45, 50, 55, 59, 64]},)";
+    hugeText << R"({"name": "Big", "notes": [40, 45, 50, 55, 59, 64]}])";
+    const juce::String huge = hugeText.toString();
+
+    const juce::String texts[] = {"not json", R"({"name": "Obj", "notes": [40, 45, 50, 55, 59, 64]})", "42",
+                                  R"([{"name": "Cut", "notes": [40, 45)", huge};
+    std::vector<juce::MemoryBlock> contents;
+    for (const auto& t : texts)
+        contents.emplace_back(t.toRawUTF8(), t.getNumBytesAsUTF8());
+    contents.push_back(binary);
+
+    for (const juce::MemoryBlock& content : contents)
+    {
+        ASSERT_TRUE(file.replaceWithData(content.getData(), content.getSize()));
+        const TuningLibrary lib(file);
+        EXPECT_EQ(lib.presets.size(), 9u) << content.getSize() << " bytes";
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after));
+        EXPECT_TRUE(after == content);
+    }
+}
+
+TEST_F(TuningFiles, SaveWritesOnlyUserTuningsAsAJsonArray)
+{
+    TuningLibrary lib(file);
+    ASSERT_TRUE(lib.save("  Open C ", {36, 43, 48, 55, 60, 64}));
+    ASSERT_TRUE(lib.save("Nick drake", {36, 43, 48, 53, 60, 64}));
+    EXPECT_EQ(userNames(lib), (std::vector<juce::String>{"Open C", "Nick drake"}));
+
+    juce::MemoryBlock raw;
+    ASSERT_TRUE(file.loadFileAsData(raw));
+    ASSERT_GT(raw.getSize(), 3u);
+    EXPECT_NE((unsigned char)raw[0], 0xef) << "no byte-order mark";
+    const juce::var doc = juce::JSON::parse(file.loadFileAsString());
+    ASSERT_TRUE(doc.isArray());
+    ASSERT_EQ(doc.size(), 2);
+    EXPECT_EQ(doc[0]["name"].toString(), "Open C");
+    EXPECT_EQ((int)doc[0]["notes"][0], 36);
+    EXPECT_EQ((int)doc[1]["notes"][3], 53);
+
+    const TuningLibrary again(file);
+    ASSERT_EQ(again.presets.size(), 11u);
+    EXPECT_EQ(again.presets[10].name, "Nick drake");
+    EXPECT_EQ(again.presets[10].notes, (Notes{36, 43, 48, 53, 60, 64}));
+
+    // No temporary file is left behind.
+    EXPECT_EQ(folder.getNumberOfChildFiles(
+                  juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+              1);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST_F(TuningFiles, SaveRulesForNames)
+{
+    TuningLibrary lib(file);
+    EXPECT_FALSE(lib.save("drop d", standard)); // a built-in, ignoring case
+    EXPECT_FALSE(lib.save("  STANDARD E ", standard));
+    EXPECT_FALSE(lib.save("   ", standard));
+    EXPECT_FALSE(lib.save("", standard));
+    EXPECT_FALSE(lib.save("Too low", {27, 45, 50, 55, 59, 64}));
+    EXPECT_FALSE(lib.save("Too high", {40, 45, 50, 55, 59, 77}));
+    EXPECT_EQ(lib.presets.size(), 9u);
+    EXPECT_FALSE(file.exists());
+
+    ASSERT_TRUE(lib.save("Mine", {38, 45, 50, 55, 59, 64}));
+    ASSERT_TRUE(lib.save("Mine", {38, 43, 50, 55, 59, 62}));
+    EXPECT_EQ(userNames(lib), (std::vector<juce::String>{"Mine"}));
+    EXPECT_EQ(lib.presets.back().notes, (Notes{38, 43, 50, 55, 59, 62}));
+
+    ASSERT_TRUE(lib.save("mine", standard)); // user names match case-sensitively
+    EXPECT_EQ(userNames(lib), (std::vector<juce::String>{"Mine", "mine"}));
+
+    const juce::String sixty = juce::String::repeatedString("abcdefghij", 6);
+    ASSERT_TRUE(lib.save(sixty, standard));
+    EXPECT_EQ(lib.presets.back().name, sixty.substring(0, 48));
+    EXPECT_EQ(lib.presets.back().name.length(), 48);
+}
+
+TEST_F(TuningFiles, SaveReplacesTheLastOfSeveralEqualNames)
+{
+    withText(R"([{"name": "Twin", "notes": [40, 45, 50, 55, 59, 64]},
+                 {"name": "Twin", "notes": [38, 45, 50, 55, 59, 64]}])");
+    TuningLibrary lib(file);
+    ASSERT_TRUE(lib.save("Twin", {39, 44, 49, 54, 58, 63}));
+    ASSERT_EQ(lib.presets.size(), 11u);
+    EXPECT_EQ(lib.presets[9].notes, standard);
+    EXPECT_EQ(lib.presets[10].notes, (Notes{39, 44, 49, 54, 58, 63}));
+}
+
+TEST_F(TuningFiles, FailedSaveLeavesListAndFileAsTheyWere)
+{
+    // The folder cannot be created: its parent is a plain file.
+    const juce::File blocker = folder.getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    TuningLibrary blocked(blocker.getChildFile("sub/tunings.json"));
+    EXPECT_FALSE(blocked.save("Mine", standard));
+    EXPECT_EQ(blocked.presets.size(), 9u);
+
+    // The file cannot be replaced: a folder sits where it should be.
+    withText(R"([{"name": "Kept", "notes": [38, 45, 50, 55, 59, 64]}])");
+    TuningLibrary lib(file);
+    ASSERT_EQ(lib.presets.size(), 10u);
+    const juce::File occupied = folder.getChildFile("occupied.json");
+    ASSERT_TRUE(occupied.createDirectory().wasOk());
+    TuningLibrary wrongPlace(occupied);
+    EXPECT_FALSE(wrongPlace.save("Mine", standard));
+    EXPECT_EQ(wrongPlace.presets.size(), 9u);
+    EXPECT_TRUE(occupied.isDirectory());
+
+    // A refused save changes neither the list nor the file.
+    const juce::String before = file.loadFileAsString();
+    EXPECT_FALSE(lib.save("drop D", standard));
+    EXPECT_EQ(lib.presets.size(), 10u);
+    EXPECT_EQ(file.loadFileAsString(), before);
+}
+
+TEST_F(TuningFiles, SavingOverAnUnreadableFileKeepsACopyOfIt)
+{
+    const juce::String broken = R"([{"name": "Hand edited", "notes": [38, 45, 50, 55, 59, 64]}, {"name": )";
+    withText(broken);
+    TuningLibrary lib(file);
+    EXPECT_EQ(lib.presets.size(), 9u);
+    ASSERT_TRUE(lib.save("Fresh", standard));
+
+    EXPECT_EQ(userNames(TuningLibrary(file)), (std::vector<juce::String>{"Fresh"}));
+    const juce::File copy = folder.getChildFile("tunings-unreadable.json");
+    ASSERT_TRUE(copy.existsAsFile());
+    EXPECT_EQ(copy.loadFileAsString(), broken);
+
+    // Only the first save after loading keeps a copy.
+    ASSERT_TRUE(lib.save("Second", standard));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), 2);
+}
