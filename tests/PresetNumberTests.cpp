@@ -1,0 +1,94 @@
+#include "PresetNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <optional>
+
+namespace
+{
+struct NumberCase
+{
+    const char* text;
+    std::optional<float> expected;
+};
+
+const NumberCase numberCases[] = {
+    {"1.5", 1.5f},
+    {"-0.25", -0.25f},
+    {"3e-2", 0.03f},
+    {"1e+5", 100000.0f},
+    {"1E5", 100000.0f},
+    {"0", 0.0f},
+    {"-0", 0.0f},
+    {".5", 0.5f},
+    {"7.", 7.0f},
+    {"  42  ", 42.0f},
+    {"\t-3\n", -3.0f},
+    {"100.000000000", 100.0f},
+    {"1e-40", 1e-40f}, // a denormal is not zero, so it is kept
+    {"+1", std::nullopt},
+    {" +1", std::nullopt},
+    {"1,5", std::nullopt},
+    {"0x10", std::nullopt},
+    {"inf", std::nullopt},
+    {"-inf", std::nullopt},
+    {"nan", std::nullopt},
+    {"1e", std::nullopt},
+    {"-", std::nullopt},
+    {".", std::nullopt},
+    {"", std::nullopt},
+    {"   ", std::nullopt},
+    {"1.5.2", std::nullopt},
+    {"--1", std::nullopt},
+    {"1-", std::nullopt},
+    {"1e5e", std::nullopt},
+    {"1 2", std::nullopt},
+    {"1e39", std::nullopt},  // overflows to infinity
+    {"1e-50", std::nullopt}, // underflows to zero
+    {"12abc", std::nullopt},
+};
+
+TEST(PresetNumber, Grammar)
+{
+    for (const auto& c : numberCases)
+    {
+        SCOPED_TRACE(c.text);
+        const auto value = kelmo::readPresetNumber(juce::String(c.text));
+        ASSERT_EQ(value.has_value(), c.expected.has_value());
+        if (c.expected)
+            EXPECT_FLOAT_EQ(*value, *c.expected);
+    }
+}
+
+TEST(PresetNumber, NonAsciiDigitsAreRejected)
+{
+    // Arabic-Indic digit one, and a full-width 1.
+    EXPECT_FALSE(kelmo::readPresetNumber(juce::String(juce::CharPointer_UTF8("\xd9\xa1"))));
+    EXPECT_FALSE(kelmo::readPresetNumber(juce::String(juce::CharPointer_UTF8("\xef\xbc\x91"))));
+}
+
+TEST(PresetNumber, IgnoresTheProcessLocale)
+{
+    // Hosts may switch the process to a locale with a decimal comma.
+    const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"};
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    bool commaLocale = false;
+    for (const auto* name : candidates)
+        if (std::setlocale(LC_NUMERIC, name) != nullptr && std::localeconv()->decimal_point[0] == ',')
+        {
+            commaLocale = true;
+            break;
+        }
+
+    const auto point = kelmo::readPresetNumber("1.5");
+    const auto comma = kelmo::readPresetNumber("1,5");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    ASSERT_TRUE(point.has_value());
+    EXPECT_FLOAT_EQ(*point, 1.5f);
+    EXPECT_FALSE(comma.has_value());
+    if (!commaLocale)
+        GTEST_SKIP() << "no locale with a decimal comma is installed; checked under the C locale only";
+}
+} // namespace
