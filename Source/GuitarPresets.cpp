@@ -102,7 +102,8 @@ bool GuitarPresets::validName(const juce::String& name)
     const int length = name.length();
     if (length < 1 || length > 48)
         return false;
-    if (juce::CharacterFunctions::isWhitespace(name[0]) || juce::CharacterFunctions::isWhitespace(name.getLastCharacter()))
+    if (juce::CharacterFunctions::isWhitespace(name[0]) ||
+        juce::CharacterFunctions::isWhitespace(name.getLastCharacter()))
         return false;
     if (name.endsWithChar('.'))
         return false;
@@ -139,8 +140,8 @@ juce::Result GuitarPresets::validate(juce::ValueTree& tree, bool lenient) const
     const int version = canonicalVersion(tree.getProperty("schema", lenient ? "1" : "0").toString());
     if (version < 1 || version > current)
         return juce::Result::fail("Unsupported instrument state version.");
-    const int required =
-        version < current ? schemaCounts[static_cast<size_t>(version - 1)] : static_cast<int>(parameters.size());
+    const int required = version < current ? schemaCounts[static_cast<size_t>(version - 1)]
+                                           : static_cast<int>(parameters.size());
 
     static const juce::Identifier paramType("PARAM"), idProperty("id"), valueProperty("value");
     std::vector<bool> seen(parameters.size(), false);
@@ -218,7 +219,8 @@ juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::Val
     if (!validUtf8(text, textSize))
         return juce::Result::fail("Invalid preset encoding.");
 
-    const auto document = juce::String::fromUTF8(reinterpret_cast<const char*>(text), static_cast<int>(textSize));
+    const auto document =
+        juce::String::fromUTF8(reinterpret_cast<const char*>(text), static_cast<int>(textSize));
     // Document type declarations can define entities that expand without bound or name outside
     // files; no preset ever needs one, so none is parsed.
     if (document.containsIgnoreCase("<!DOCTYPE") || document.containsIgnoreCase("<!ENTITY"))
@@ -238,8 +240,9 @@ juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::Val
         entry.name = file.getFileNameWithoutExtension();
         lenient = true;
     }
-    else if (xml->getTagName().equalsIgnoreCase(type + "Preset") && xml->getStringAttribute("format") == "1" &&
-             xml->getNumChildElements() == 1 && !xml->getFirstChildElement()->isTextElement())
+    else if (xml->getTagName().equalsIgnoreCase(type + "Preset") &&
+             xml->getStringAttribute("format") == "1" && xml->getNumChildElements() == 1 &&
+             !xml->getFirstChildElement()->isTextElement())
     {
         stateXml = xml->getFirstChildElement();
         entry.name = xml->getStringAttribute("name");

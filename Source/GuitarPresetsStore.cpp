@@ -150,7 +150,8 @@ void GuitarPresets::restoreMetadata(const juce::ValueTree& tree)
     }
 
     auto fileName = tree.getProperty(userPresetFileProperty).toString();
-    if (!fileName.endsWithIgnoreCase(extension) || !validName(fileName.dropLastCharacters(extension.length())))
+    if (!fileName.endsWithIgnoreCase(extension) ||
+        !validName(fileName.dropLastCharacters(extension.length())))
         fileName.clear();
 
     auto restoredBaseline = values(tree);
@@ -177,7 +178,8 @@ juce::ValueTree GuitarPresets::snapshot() const
 {
     juce::MemoryBlock block;
     state.processor.getStateInformation(block);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
     return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 
@@ -189,9 +191,9 @@ juce::String GuitarPresets::lockName() const
 juce::Result GuitarPresets::save(const juce::String& name, juce::ValueTree stateToSave, bool replace)
 {
     if (!validName(name))
-        return juce::Result::fail(juce::String(juce::CharPointer_UTF8(
-            "Use 1\xe2\x80\x93"
-            "48 characters without path characters or reserved names.")));
+        return juce::Result::fail(
+            juce::String(juce::CharPointer_UTF8("Use 1\xe2\x80\x93"
+                                                "48 characters without path characters or reserved names.")));
     for (const auto& factoryName : factoryNames)
         if (factoryName.equalsIgnoreCase(name))
             return juce::Result::fail("Choose a name different from the factory sounds.");
@@ -238,8 +240,8 @@ juce::Result GuitarPresets::save(const juce::String& name, juce::ValueTree state
     // The text goes to a hidden file beside the target first, named without the preset extension
     // so that no listing ever takes a half-written file for a preset; it then replaces the target
     // in one rename.
-    const auto temporaryName =
-        "." + target.getFileNameWithoutExtension() + "-" + juce::String::toHexString(juce::Random().nextInt());
+    const auto temporaryName = "." + target.getFileNameWithoutExtension() + "-" +
+                               juce::String::toHexString(juce::Random().nextInt());
     juce::TemporaryFile temporary(target, folder.getNonexistentChildFile(temporaryName, ".tmp", false));
     {
         juce::FileOutputStream out(temporary.getFile(), 16384);
@@ -266,8 +268,8 @@ juce::String GuitarPresets::load(const juce::File& file)
         return result.getErrorMessage();
 
     tree.setProperty(userPresetNameProperty, entry.name, nullptr);
-    tree.setProperty(userPresetFileProperty, file.getParentDirectory() == folder ? file.getFileName() : juce::String(),
-                     nullptr);
+    tree.setProperty(userPresetFileProperty,
+                     file.getParentDirectory() == folder ? file.getFileName() : juce::String(), nullptr);
     tree.removeProperty(userPresetBaselineProperty, nullptr);
     tree.setProperty(soundPresetProperty, -1, nullptr);
 

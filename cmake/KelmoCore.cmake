@@ -60,6 +60,11 @@ target_include_directories(kelmo_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source
 target_link_libraries(kelmo_core
     PRIVATE ${KELMO_JUCE_MODULES}
     PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+# Debian's JUCE decodes images with the system libpng and libjpeg; JUCE's own plug-in and app
+# targets link them, a plain library has to ask for them.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(kelmo_core PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 if(TARGET kelmo_chord_data)
     target_link_libraries(kelmo_core PUBLIC kelmo_chord_data)
 endif()

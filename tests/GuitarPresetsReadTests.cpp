@@ -33,9 +33,10 @@ juce::String paramsXml(Processor& p, int count, const std::set<juce::String>& sk
 
 juce::String bareState(const juce::String& attributes, const juce::String& children)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KelmoAcousticState" + attributes + ">" + children +
-           "</KelmoAcousticState>";
+    return "<KelmoAcousticState" + attributes + ">" + children + "</KelmoAcousticState>";
 }
+
+const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 juce::String wrapped(const juce::String& wrapperAttributes, const juce::String& inner)
 {
@@ -113,7 +114,9 @@ TEST(PresetNames, Rules)
         {"", false},
         {"Warm", true},
         {"Wide & Airy", true},
-        {juce::String(juce::CharPointer_UTF8("Gr\xc3\xb6\xc3\x9f" "e Gitarre")), true},
+        {juce::String(juce::CharPointer_UTF8("Gr\xc3\xb6\xc3\x9f"
+                                             "e Gitarre")),
+         true},
         {" Lead", false},
         {"Lead ", false},
         {"Lead\t", false},
@@ -152,7 +155,8 @@ TEST(PresetNames, Rules)
         EXPECT_EQ(GuitarPresets::validName(c.name), c.valid);
     }
     // Length counts characters, not UTF-8 bytes.
-    EXPECT_TRUE(GuitarPresets::validName(juce::String::repeatedString(juce::String(juce::CharPointer_UTF8("\xc3\xa9")), 48)));
+    EXPECT_TRUE(GuitarPresets::validName(
+        juce::String::repeatedString(juce::String(juce::CharPointer_UTF8("\xc3\xa9")), 48)));
 }
 
 TEST(PresetValidate, Messages)
@@ -178,7 +182,8 @@ TEST(PresetValidate, Messages)
         {"schema 0", bareState(" schema=\"0\"", all), false, "Unsupported instrument state version."},
         {"schema 04", bareState(" schema=\"04\"", all), false, "Unsupported instrument state version."},
         {"schema 4.0", bareState(" schema=\"4.0\"", all), false, "Unsupported instrument state version."},
-        {"schema with space", bareState(" schema=\" 4\"", all), false, "Unsupported instrument state version."},
+        {"schema with space", bareState(" schema=\" 4\"", all), false,
+         "Unsupported instrument state version."},
         {"schema huge", bareState(" schema=\"99999999999999999999\"", all), false,
          "Unsupported instrument state version."},
         {"not a PARAM", bareState(" schema=\"4\"", all + "<EXTRA id=\"capo\"/>"), false,
@@ -189,35 +194,53 @@ TEST(PresetValidate, Messages)
          "Unknown or duplicate parameter: "},
         {"duplicate", bareState(" schema=\"4\"", all + "<PARAM id=\"strum\" value=\"10\"/>"), false,
          "Unknown or duplicate parameter: strum"},
-        {"not a number", bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) + "<PARAM id=\"strum\" value=\"abc\"/>"),
+        {"not a number",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) + "<PARAM id=\"strum\" value=\"abc\"/>"),
          false, "Invalid parameter value: strum"},
-        {"comma number", bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) + "<PARAM id=\"strum\" value=\"7,5\"/>"),
+        {"comma number",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) + "<PARAM id=\"strum\" value=\"7,5\"/>"),
          false, "Invalid parameter value: strum"},
-        {"above range", bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) + "<PARAM id=\"strum\" value=\"250.5\"/>"),
+        {"above range",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) + "<PARAM id=\"strum\" value=\"250.5\"/>"),
          false, "Invalid parameter value: strum"},
-        {"below range", bareState(" schema=\"4\"", paramsXml(p, 32, {"output"}) + "<PARAM id=\"output\" value=\"-36.01\"/>"),
+        {"below range",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"output"}) + "<PARAM id=\"output\" value=\"-36.01\"/>"),
          false, "Invalid parameter value: output"},
-        {"range ends", bareState(" schema=\"4\"", paramsXml(p, 32, {"output", "strum"}) +
-                                                     "<PARAM id=\"output\" value=\"-36\"/><PARAM id=\"strum\" value=\"250\"/>"),
-         false, {}},
-        {"integer step", bareState(" schema=\"4\"", paramsXml(p, 32, {"capo"}) + "<PARAM id=\"capo\" value=\"1.5\"/>"),
-         false, "Invalid parameter value: capo"},
-        {"integer near step", bareState(" schema=\"4\"", paramsXml(p, 32, {"capo"}) + "<PARAM id=\"capo\" value=\"3.00005\"/>"),
-         false, {}},
-        {"choice beyond list", bareState(" schema=\"4\"", paramsXml(p, 32, {"mode"}) + "<PARAM id=\"mode\" value=\"2\"/>"),
-         false, "Invalid parameter value: mode"},
-        {"switch half way", bareState(" schema=\"4\"", paramsXml(p, 32, {"ring"}) + "<PARAM id=\"ring\" value=\"0.5\"/>"),
-         false, "Invalid parameter value: ring"},
-        {"no value, strict", bareState(" schema=\"4\"", paramsXml(p, 32, {"air"}) + "<PARAM id=\"air\"/>"), false,
-         "Invalid parameter value: air"},
-        {"no value, lenient", bareState(" schema=\"4\"", paramsXml(p, 32, {"air"}) + "<PARAM id=\"air\"/>"), true, {}},
-        {"version 4 missing last", bareState(" schema=\"4\"", paramsXml(p, 31)), false, "Missing parameter: capo"},
+        {"range ends",
+         bareState(" schema=\"4\"",
+                   paramsXml(p, 32, {"output", "strum"}) +
+                       "<PARAM id=\"output\" value=\"-36\"/><PARAM id=\"strum\" value=\"250\"/>"),
+         false,
+         {}},
+        {"integer step",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"capo"}) + "<PARAM id=\"capo\" value=\"1.5\"/>"), false,
+         "Invalid parameter value: capo"},
+        {"integer near step",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"capo"}) + "<PARAM id=\"capo\" value=\"3.00005\"/>"),
+         false,
+         {}},
+        {"choice beyond list",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"mode"}) + "<PARAM id=\"mode\" value=\"2\"/>"), false,
+         "Invalid parameter value: mode"},
+        {"switch half way",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"ring"}) + "<PARAM id=\"ring\" value=\"0.5\"/>"), false,
+         "Invalid parameter value: ring"},
+        {"no value, strict", bareState(" schema=\"4\"", paramsXml(p, 32, {"air"}) + "<PARAM id=\"air\"/>"),
+         false, "Invalid parameter value: air"},
+        {"no value, lenient",
+         bareState(" schema=\"4\"", paramsXml(p, 32, {"air"}) + "<PARAM id=\"air\"/>"),
+         true,
+         {}},
+        {"version 4 missing last", bareState(" schema=\"4\"", paramsXml(p, 31)), false,
+         "Missing parameter: capo"},
         {"version 2 missing stroke", bareState(" schema=\"2\"", paramsXml(p, 32, {"stroke"})), false,
          "Missing parameter: stroke"},
         {"version 2 missing a later one", bareState(" schema=\"2\"", paramsXml(p, 32, {"air"})), false, {}},
-        {"version 1 with 27", bareState(" schema=\"1\"", paramsXml(p, 27)), false, "Missing parameter: output"},
+        {"version 1 with 27", bareState(" schema=\"1\"", paramsXml(p, 27)), false,
+         "Missing parameter: output"},
         {"version 3 with 30", bareState(" schema=\"3\"", paramsXml(p, 30)), false, {}},
-        {"version 3 with 29", bareState(" schema=\"3\"", paramsXml(p, 29)), false, "Missing parameter: legato"},
+        {"version 3 with 29", bareState(" schema=\"3\"", paramsXml(p, 29)), false,
+         "Missing parameter: legato"},
     };
 
     for (const auto& c : cases)
@@ -247,7 +270,8 @@ TEST(PresetValidate, CompletesOlderStates)
 
     EXPECT_EQ(tree.getNumChildren(), presetfixture::parameterCount);
     EXPECT_EQ(valueOf(tree, "stroke").getFloatValue(), 0.0f);
-    EXPECT_EQ(valueOf(tree, "legato").getFloatValue(), 0.0f) << "legato restores off, though its default is on";
+    EXPECT_EQ(valueOf(tree, "legato").getFloatValue(), 0.0f)
+        << "legato restores off, though its default is on";
     EXPECT_EQ(valueOf(tree, "air").getFloatValue(), 2.0f);
     EXPECT_EQ(valueOf(tree, "capo").getFloatValue(), 0.0f);
     // Appended in layout order after the existing ones.
@@ -272,61 +296,106 @@ TEST(PresetRead, Messages)
     };
     const Case cases[] = {
         {"wrapped preset", utf8(goodWrapped), {}, "Warm"},
-        {"bare state takes the file name", utf8(bareState(" schema=\"4\"", all)), {}, "Case"},
+        {"bare state takes the file name", utf8(declaration + bareState(" schema=\"4\"", all)), {}, "Case"},
+        {"declared wrapped preset", utf8(declaration + goodWrapped), {}, "Warm"},
         {"7 bytes", utf8("<a b=1>"), "Cannot read the preset file, or it exceeds 256 KiB."},
         {"empty", juce::MemoryBlock(), "Cannot read the preset file, or it exceeds 256 KiB."},
         {"262145 bytes", utf8(goodWrapped + juce::String::repeatedString(" ", 262145 - goodWrapped.length())),
          "Cannot read the preset file, or it exceeds 256 KiB."},
-        {"262144 bytes", utf8(goodWrapped + juce::String::repeatedString(" ", 262144 - goodWrapped.length())), {}, "Warm"},
-        {"capture of a preset", capture(utf8(goodWrapped), static_cast<juce::uint32>(goodWrapped.length())), {}, "Warm"},
-        {"capture with terminator", capture(concat({utf8(goodWrapped), bytes({0})}), static_cast<juce::uint32>(goodWrapped.length() + 1)), {}, "Warm"},
+        {"262144 bytes",
+         utf8(goodWrapped + juce::String::repeatedString(" ", 262144 - goodWrapped.length())),
+         {},
+         "Warm"},
+        {"capture of a preset",
+         capture(utf8(goodWrapped), static_cast<juce::uint32>(goodWrapped.length())),
+         {},
+         "Warm"},
+        {"capture with terminator",
+         capture(concat({utf8(goodWrapped), bytes({0})}),
+                 static_cast<juce::uint32>(goodWrapped.length() + 1)),
+         {},
+         "Warm"},
         {"capture of length 0", capture(utf8(goodWrapped), 0), "Invalid state capture."},
-        {"capture longer than the file", capture(utf8(goodWrapped), static_cast<juce::uint32>(goodWrapped.length() + 1)),
+        {"capture longer than the file",
+         capture(utf8(goodWrapped), static_cast<juce::uint32>(goodWrapped.length() + 1)),
          "Invalid state capture."},
         {"capture of huge length", capture(utf8(goodWrapped), 0xffffffffu), "Invalid state capture."},
         {"capture of garbage", capture(utf8("not xml at all"), 14), "Invalid preset file."},
         {"text ends at a zero byte", concat({utf8(goodWrapped), bytes({0, 0xff, 0xfe})}), {}, "Warm"},
-        {"two-byte character", utf8(wrapped(" format=\"1\" name=\"Caf\xc3\xa9\"", bareState(" schema=\"4\"", all))), {},
+        {"two-byte character",
+         utf8(wrapped(juce::String(juce::CharPointer_UTF8(" format=\"1\" name=\"Caf\xc3\xa9\"")),
+                      bareState(" schema=\"4\"", all))),
+         {},
          juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9"))},
-        {"four-byte character", utf8(juce::String(juce::CharPointer_UTF8("<!-- \xf0\x9f\x8e\xb8 -->")) + goodWrapped), {}, "Warm"},
-        {"lone continuation byte", concat({utf8("<!-- "), bytes({0x80}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"overlong two-byte", concat({utf8("<!-- "), bytes({0xc0, 0x80}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"overlong C1", concat({utf8("<!-- "), bytes({0xc1, 0xbf}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"overlong three-byte", concat({utf8("<!-- "), bytes({0xe0, 0x9f, 0xbf}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"surrogate", concat({utf8("<!-- "), bytes({0xed, 0xa0, 0x80}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"above U+10FFFF", concat({utf8("<!-- "), bytes({0xf4, 0x90, 0x80, 0x80}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"overlong four-byte", concat({utf8("<!-- "), bytes({0xf0, 0x8f, 0xbf, 0xbf}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"lead above F4", concat({utf8("<!-- "), bytes({0xf5, 0x80, 0x80, 0x80}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"bad continuation", concat({utf8("<!-- "), bytes({0xc3, 0x41}), utf8(" -->" + goodWrapped)}), "Invalid preset encoding."},
-        {"sequence past the end", concat({utf8(goodWrapped), bytes({0xe2, 0x82})}), "Invalid preset encoding."},
-        {"sequence cut by a zero byte", concat({utf8(goodWrapped), bytes({0xe2, 0x00, 0x82})}), "Invalid preset encoding."},
+        {"four-byte character",
+         utf8(juce::String(juce::CharPointer_UTF8("<!-- \xf0\x9f\x8e\xb8 -->")) + goodWrapped),
+         {},
+         "Warm"},
+        {"lone continuation byte", concat({utf8("<!-- "), bytes({0x80}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"overlong two-byte", concat({utf8("<!-- "), bytes({0xc0, 0x80}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"overlong C1", concat({utf8("<!-- "), bytes({0xc1, 0xbf}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"overlong three-byte",
+         concat({utf8("<!-- "), bytes({0xe0, 0x9f, 0xbf}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"surrogate", concat({utf8("<!-- "), bytes({0xed, 0xa0, 0x80}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"above U+10FFFF",
+         concat({utf8("<!-- "), bytes({0xf4, 0x90, 0x80, 0x80}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"overlong four-byte",
+         concat({utf8("<!-- "), bytes({0xf0, 0x8f, 0xbf, 0xbf}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"lead above F4",
+         concat({utf8("<!-- "), bytes({0xf5, 0x80, 0x80, 0x80}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"bad continuation", concat({utf8("<!-- "), bytes({0xc3, 0x41}), utf8(" -->" + goodWrapped)}),
+         "Invalid preset encoding."},
+        {"sequence past the end", concat({utf8(goodWrapped), bytes({0xe2, 0x82})}),
+         "Invalid preset encoding."},
+        {"sequence cut by a zero byte", concat({utf8(goodWrapped), bytes({0xe2, 0x00, 0x82})}),
+         "Invalid preset encoding."},
         {"lower-case doctype", utf8("<!doctype x>" + goodWrapped), "Unsupported preset document."},
-        {"DOCTYPE", utf8("<?xml version=\"1.0\"?><!DOCTYPE KelmoAcousticStatePreset>" + goodWrapped), "Unsupported preset document."},
-        {"entity declaration", utf8("<!-- <!EnTiTy a \"b\"> -->" + goodWrapped), "Unsupported preset document."},
+        {"DOCTYPE", utf8(declaration + "<!DOCTYPE KelmoAcousticStatePreset>" + goodWrapped),
+         "Unsupported preset document."},
+        {"entity declaration", utf8("<!-- <!EnTiTy a \"b\"> -->" + goodWrapped),
+         "Unsupported preset document."},
         {"not XML", utf8("this is not a preset"), "Invalid preset file."},
-        {"unclosed element", utf8(goodWrapped.dropLastCharacters(3)), "Invalid preset file."},
-        {"other root", utf8("<SomethingElse format=\"1\" name=\"Warm\"/>"), "Unsupported preset for Kelmo Acoustic."},
+        {"unclosed element", utf8(goodWrapped.substring(0, goodWrapped.length() / 2)),
+         "Invalid preset file."},
+        {"other root", utf8("<SomethingElse format=\"1\" name=\"Warm\"/>"),
+         "Unsupported preset for Kelmo Acoustic."},
         {"format 2", utf8(wrapped(" format=\"2\" name=\"Warm\"", bareState(" schema=\"4\"", all))),
          "Unsupported preset for Kelmo Acoustic."},
         {"no format", utf8(wrapped(" name=\"Warm\"", bareState(" schema=\"4\"", all))),
          "Unsupported preset for Kelmo Acoustic."},
-        {"two children", utf8(wrapped(" format=\"1\" name=\"Warm\"", bareState(" schema=\"4\"", all) + "<Extra/>")),
+        {"two children",
+         utf8(wrapped(" format=\"1\" name=\"Warm\"", bareState(" schema=\"4\"", all) + "<Extra/>")),
          "Unsupported preset for Kelmo Acoustic."},
-        {"no child", utf8(wrapped(" format=\"1\" name=\"Warm\"", {})), "Unsupported preset for Kelmo Acoustic."},
+        {"no child", utf8(wrapped(" format=\"1\" name=\"Warm\"", {})),
+         "Unsupported preset for Kelmo Acoustic."},
         {"text beside the child", utf8(wrapped(" format=\"1\" name=\"Warm\"", "hello")),
          "Unsupported preset for Kelmo Acoustic."},
-        {"wrapper tag in other case", utf8("<kelmoacousticstatepreset format=\"1\" name=\"Warm\">" + bareState(" schema=\"4\"", all) +
-                                           "</kelmoacousticstatepreset>"),
-         {}, "Warm"},
-        {"invalid name in the wrapper", utf8(wrapped(" format=\"1\" name=\"a/b\"", bareState(" schema=\"4\"", all))),
+        {"wrapper tag in other case",
+         utf8("<kelmoacousticstatepreset format=\"1\" name=\"Warm\">" + bareState(" schema=\"4\"", all) +
+              "</kelmoacousticstatepreset>"),
+         {},
+         "Warm"},
+        {"invalid name in the wrapper",
+         utf8(wrapped(" format=\"1\" name=\"a/b\"", bareState(" schema=\"4\"", all))),
          "Invalid preset name."},
-        {"no name in the wrapper", utf8(wrapped(" format=\"1\"", bareState(" schema=\"4\"", all))), "Invalid preset name."},
-        {"wrapped state of another instrument", utf8(wrapped(" format=\"1\" name=\"Warm\"", "<OtherState schema=\"4\"/>")),
+        {"no name in the wrapper", utf8(wrapped(" format=\"1\"", bareState(" schema=\"4\"", all))),
+         "Invalid preset name."},
+        {"wrapped state of another instrument",
+         utf8(wrapped(" format=\"1\" name=\"Warm\"", "<OtherState schema=\"4\"/>")),
          "This preset belongs to another instrument."},
         {"bare, no schema, one value missing", utf8(bareState("", first28)), {}, "Case"},
         {"wrapped, no schema", utf8(wrapped(" format=\"1\" name=\"Warm\"", bareState("", first28))),
          "Unsupported instrument state version."},
-        {"wrapped, value missing", utf8(wrapped(" format=\"1\" name=\"Warm\"", bareState(" schema=\"1\"", first28))),
+        {"wrapped, value missing",
+         utf8(wrapped(" format=\"1\" name=\"Warm\"", bareState(" schema=\"1\"", first28))),
          "Invalid parameter value: strum"},
     };
 
@@ -354,7 +423,8 @@ TEST(PresetRead, FilesThatCannotBeRead)
     GuitarPresets::Entry entry;
     juce::ValueTree tree;
     const juce::String message = "Cannot read the preset file, or it exceeds 256 KiB.";
-    EXPECT_EQ(f.read(f.temp.folder.getChildFile("missing.kacoustic"), entry, tree).getErrorMessage(), message);
+    EXPECT_EQ(f.read(f.temp.folder.getChildFile("missing.kacoustic"), entry, tree).getErrorMessage(),
+              message);
     auto directory = f.temp.folder.getChildFile("folder.kacoustic");
     ASSERT_TRUE(directory.createDirectory().wasOk());
     EXPECT_EQ(f.read(directory, entry, tree).getErrorMessage(), message);
@@ -363,15 +433,17 @@ TEST(PresetRead, FilesThatCannotBeRead)
 TEST(PresetRead, FileShorterThanItsReportedLength)
 {
     // Kernel attribute files report a whole page as their size but deliver a few bytes.
-    const char* candidates[] = {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online",
-                                "/sys/kernel/profiling", "/sys/power/state"};
+    const char* candidates[] = {"/sys/kernel/mm/transparent_hugepage/enabled",
+                                "/sys/devices/system/cpu/online", "/sys/kernel/profiling",
+                                "/sys/power/state"};
     for (const auto* path : candidates)
     {
         const juce::File file(path);
         if (!file.existsAsFile() || file.getSize() < 8 || file.getSize() > GuitarPresets::maximumFileSize)
             continue;
         juce::MemoryBlock content;
-        if (!file.loadFileAsData(content) || static_cast<juce::int64>(content.getSize()) >= file.getSize())
+        juce::FileInputStream in(file);
+        if (!in.openedOk() || static_cast<juce::int64>(in.readIntoMemoryBlock(content)) >= file.getSize())
             continue;
 
         Fixture f;

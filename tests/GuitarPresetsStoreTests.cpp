@@ -39,7 +39,8 @@ struct Store
 };
 
 const juce::String rangeMessage =
-    juce::String(juce::CharPointer_UTF8("Use 1\xe2\x80\x93" "48 characters without path characters or reserved names."));
+    juce::String(juce::CharPointer_UTF8("Use 1\xe2\x80\x93"
+                                        "48 characters without path characters or reserved names."));
 } // namespace
 
 TEST(PresetSave, Messages)
@@ -56,7 +57,8 @@ TEST(PresetSave, Messages)
         {"49 characters", juce::String::repeatedString("x", 49), nullptr, rangeMessage},
         {"path character", "Folk/Rock", nullptr, rangeMessage},
         {"reserved name", "com1.kick", nullptr, rangeMessage},
-        {"factory name in other case", "studio steel", nullptr, "Choose a name different from the factory sounds."},
+        {"factory name in other case", "studio steel", nullptr,
+         "Choose a name different from the factory sounds."},
         {"factory name", "Wide & Airy", nullptr, "Choose a name different from the factory sounds."},
         {"state of another instrument", "Mine", [](Store&) { return juce::ValueTree("OtherSynthState"); },
          "This preset belongs to another instrument."},
@@ -107,7 +109,8 @@ TEST(PresetSave, WritesTheWrappedFormatAndRemembersIt)
 
     const auto file = s.folder.getChildFile("Evening Song.kacoustic");
     ASSERT_TRUE(file.existsAsFile());
-    EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("Evening Song.kacoustic")) << "no temporary file is left";
+    EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("Evening Song.kacoustic"))
+        << "no temporary file is left";
 
     const auto text = readText(file);
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
@@ -128,7 +131,8 @@ TEST(PresetSave, WritesTheWrappedFormatAndRemembersIt)
     GuitarPresets::Entry entry;
     juce::ValueTree tree;
     ASSERT_TRUE(s.presets.read(file, entry, tree).wasOk()) << "a saved preset passes the strict check";
-    EXPECT_FLOAT_EQ(tree.getChildWithProperty("id", "strum").getProperty("value").toString().getFloatValue(), 120.0f);
+    EXPECT_FLOAT_EQ(tree.getChildWithProperty("id", "strum").getProperty("value").toString().getFloatValue(),
+                    120.0f);
 
     const auto selection = s.presets.selection();
     EXPECT_EQ(selection.name, "Evening Song");
@@ -149,7 +153,8 @@ TEST(PresetSave, ExistingNamesIgnoreLetterCase)
 
     s.processor.set("capo", 4.0f);
     ASSERT_TRUE(s.save("Warm", true).wasOk());
-    EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("warm.kacoustic")) << "the file keeps its lower-case name";
+    EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("warm.kacoustic"))
+        << "the file keeps its lower-case name";
     GuitarPresets::Entry entry;
     juce::ValueTree tree;
     ASSERT_TRUE(s.presets.read(existing, entry, tree).wasOk());
@@ -170,10 +175,14 @@ TEST(PresetSave, FolderAndReplaceFailures)
     {
         // A directory where the preset file should be cannot be replaced by a file.
         Store s;
-        ASSERT_TRUE(s.folder.getChildFile("Mine.kacoustic").createDirectory().wasOk());
+        const auto directory = s.folder.getChildFile("Mine.kacoustic");
+        ASSERT_TRUE(directory.createDirectory().wasOk());
+        ASSERT_TRUE(
+            directory.getChildFile("keep").replaceWithText("x")); // not empty, so it cannot be removed
         EXPECT_EQ(s.save("Mine", false).getErrorMessage(), "A preset with this name already exists.");
         EXPECT_EQ(s.save("Mine", true).getErrorMessage(), "Cannot replace the preset file.");
-        EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("Mine.kacoustic")) << "the temporary file is discarded";
+        EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("Mine.kacoustic"))
+            << "the temporary file is discarded";
         EXPECT_EQ(s.presets.selection().name, "");
     }
 }
@@ -198,7 +207,8 @@ TEST(PresetList, SortsAndCountsUnreadableFiles)
     ASSERT_TRUE(s.save("Alpha").wasOk());
     ASSERT_TRUE(s.save("Gamma").wasOk());
     // The same name in other letter case, in a file of its own (possible on this file system).
-    ASSERT_TRUE(s.folder.getChildFile("Gamma.kacoustic").copyFileTo(s.folder.getChildFile("A-gamma.kacoustic")));
+    ASSERT_TRUE(
+        s.folder.getChildFile("Gamma.kacoustic").copyFileTo(s.folder.getChildFile("A-gamma.kacoustic")));
     s.folder.getChildFile("broken.kacoustic").replaceWithText("<KelmoAcousticStatePreset format=\"1\"");
     s.folder.getChildFile("notes.txt").replaceWithText("ignored: other extension");
 
@@ -293,7 +303,8 @@ TEST(PresetMetadata, WriteAndRestore)
     EXPECT_EQ(tree.getProperty("userPresetName").toString(), "Mine");
     EXPECT_EQ(tree.getProperty("userPresetFile").toString(), "Mine.kacoustic");
     EXPECT_EQ(static_cast<int>(tree.getProperty("soundPreset")), -1);
-    const auto pieces = juce::StringArray::fromTokens(tree.getProperty("userPresetBaseline").toString(), ",", "");
+    const auto pieces =
+        juce::StringArray::fromTokens(tree.getProperty("userPresetBaseline").toString(), ",", "");
     ASSERT_EQ(pieces.size(), presetfixture::parameterCount);
     EXPECT_EQ(pieces[2], "81.000000000");
 
@@ -327,8 +338,10 @@ TEST(PresetMetadata, RestoreRules)
     };
     const Case cases[] = {
         {"factory sound 3", [](juce::ValueTree& t) { t.setProperty("soundPreset", 3, nullptr); }, "", "", 3},
-        {"factory sound 11", [](juce::ValueTree& t) { t.setProperty("soundPreset", 11, nullptr); }, "", "", -1},
-        {"factory sound -5", [](juce::ValueTree& t) { t.setProperty("soundPreset", -5, nullptr); }, "", "", -1},
+        {"factory sound 11", [](juce::ValueTree& t) { t.setProperty("soundPreset", 11, nullptr); }, "", "",
+         -1},
+        {"factory sound -5", [](juce::ValueTree& t) { t.setProperty("soundPreset", -5, nullptr); }, "", "",
+         -1},
         {"nothing", [](juce::ValueTree&) {}, "", "", -1},
         {"invalid user name falls back to the factory sound",
          [](juce::ValueTree& t)
@@ -386,7 +399,7 @@ TEST(PresetMetadata, BaselinePiecesThatDoNotParseKeepTheRestoredValue)
     juce::StringArray pieces;
     for (auto v : s.presets.values(tree))
         pieces.add(juce::String(v, 9));
-    pieces.set(2, "oops");       // strum: keeps the restored 50
+    pieces.set(2, "oops");         // strum: keeps the restored 50
     pieces.set(31, "3.000000000"); // capo: baseline 3, live 0 -> edited
 
     tree.setProperty("userPresetBaseline", pieces.joinIntoString(","), nullptr);

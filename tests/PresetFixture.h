@@ -27,7 +27,8 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout layout()
     // Positions 5 to 27.
     for (int i = 5; i <= 27; ++i)
         l.add(std::make_unique<juce::AudioParameterFloat>(id("p" + juce::String(i)), "P" + juce::String(i),
-                                                          juce::NormalisableRange<float>(0.0f, 100.0f), 10.0f));
+                                                          juce::NormalisableRange<float>(0.0f, 100.0f),
+                                                          10.0f));
     l.add(std::make_unique<juce::AudioParameterFloat>(id("output"), "Output",
                                                       juce::NormalisableRange<float>(-36.0f, 6.0f), 0.0f));
     l.add(std::make_unique<juce::AudioParameterChoice>(
@@ -43,8 +44,9 @@ constexpr int parameterCount = 32;
 
 inline juce::StringArray factoryNames()
 {
-    return {"Natural Nylon", "Studio Steel",     "Warm Parlour", "Wide & Airy",    "Muted Rhythm", "Concert Nylon",
-            "Folk Strummer", "Wide Fingerstyle", "Dreamscape",   "Acoustic Blues", "Nylon Lead"};
+    return {"Natural Nylon", "Studio Steel",   "Warm Parlour",  "Wide & Airy",
+            "Muted Rhythm",  "Concert Nylon",  "Folk Strummer", "Wide Fingerstyle",
+            "Dreamscape",    "Acoustic Blues", "Nylon Lead"};
 }
 
 class Processor : public juce::AudioProcessor
