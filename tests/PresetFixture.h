@@ -108,12 +108,13 @@ public:
     int restores = 0;
 };
 
-// A fresh temporary folder, deleted with the object.
+// A fresh temporary folder, deleted with the object. The name is random because tests run in
+// parallel processes that would otherwise pick the same "next free" name.
 struct TempFolder
 {
     TempFolder()
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelmo-presets-test", "", false))
+                     .getChildFile("kelmo-presets-" + juce::String::toHexString(juce::Random().nextInt64())))
     {
         folder.createDirectory();
     }
