@@ -16,8 +16,10 @@ class TuningFiles : public testing::Test
 protected:
     void SetUp() override
     {
+        // CTest runs tests as parallel processes: a random name keeps their folders apart.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("kelmo-tunings-test", "", false);
+                     .getChildFile("kelmo-tunings-test-" + juce::Uuid().toString());
+        ASSERT_FALSE(folder.exists());
         ASSERT_TRUE(folder.createDirectory().wasOk());
         file = folder.getChildFile("tunings.json");
     }
