@@ -211,7 +211,8 @@ juce::Result GuitarPresets::save(const juce::String& name, juce::ValueTree state
     if (!folderLock.enter(lockTimeoutMs))
         return juce::Result::fail("Another instance is saving presets. Try again.");
 
-    if (!folder.isDirectory() && folder.createDirectory().failed())
+    // Another program may create the folder at the same moment; what counts is that it exists.
+    if (!folder.isDirectory() && folder.createDirectory().failed() && !folder.isDirectory())
         return juce::Result::fail("The preset folder could not be created.");
 
     // The existing file keeps its letter case, so a case-insensitive file system and a

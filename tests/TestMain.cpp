@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstring>
+
+// Child-process side of the preset concurrency tests (GuitarPresetsConcurrencyTests.cpp).
+int presetSaveWorker(int argc, char** argv);
+
 // JUCE objects that post messages or use timers need the message manager to exist.
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 1 && std::strcmp(argv[1], "--preset-save-worker") == 0)
+        return presetSaveWorker(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
