@@ -1,0 +1,75 @@
+#pragma once
+
+#include "RecordingPlan.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace acoustic::synth
+{
+// One body resonance: frequency, quality and level relative to the body's direct radiation.
+struct BodyMode
+{
+    double frequency;
+    double q;
+    double gainDb;
+};
+
+// The body of one guitar: its resonances (air cavity, top plate, back, higher plate modes) in
+// parallel with the broadband radiation of the top, which falls off below the air resonance and
+// is shaped at the top by the plate and the microphone.
+struct BodyDesign
+{
+    std::vector<BodyMode> modes;
+    double radiationHighPass = 120.0; // Hz, second order
+    double shelfFrequency = 2000.0;   // Hz
+    double shelfGainDb = 0.0;
+    double lowPass = 9000.0; // Hz, second order
+    double directGain = 1.0;
+};
+
+// How the string is set in motion.
+struct ExcitationDesign
+{
+    double pluckPosition = 0.18;   // distance from the bridge over vibrating length
+    double contactCutoff = 3000.0; // Hz: how fast the finger or pick lets go (two-pole low-pass)
+    double snapFrequency = 2000.0; // Hz above which the release acts as an impulse (flat spectrum)
+    double amplitude = 1.0;
+    double noiseLevelDb = -34.0; // finger or pick noise relative to the note's peak
+    double noiseFrequency = 3000.0;
+    double noiseDecay = 0.0015; // s
+};
+
+// One polarisation of the string's vibration.
+struct PolarisationDesign
+{
+    double detuneCents = 0.0;
+    double decayAtZero = 8.0; // dB/s
+    double decayPerKHz = 9.0; // dB/s per kHz
+    double amplitude = 1.0;   // share of the excitation times coupling to the top
+};
+
+// Everything the renderer needs for one recording.
+struct NoteDesign
+{
+    double sampleRate = 48000.0;
+    double fundamental = 110.0; // Hz as played, intonation error included
+    double inharmonicity = 0.0;
+    PolarisationDesign vertical, horizontal;
+    ExcitationDesign excitation;
+    BodyDesign body;
+    double peakLevel = 0.5;      // peak of the written recording, full scale 1
+    double maximumSeconds = 6.0; // the register's cap
+    double decayRangeDb = 70.0;  // recording stops when the note has decayed this far
+    double preRollSeconds = 0.005;
+    std::uint64_t seed = 0; // everything random about this recording (noise, dither)
+};
+
+// Nominal (equal-tempered, A4 = 440 Hz) frequency of a MIDI note.
+double nominalFrequency(int midiNote) noexcept;
+
+// The physical description of the string, fret and layer of one recording: string stiffness
+// rising as the fret shortens it, pluck position relative to the shortened string, losses of
+// the string and the fretting finger, the finger or pick, and the guitar's body.
+NoteDesign designNote(const RecordingSpec& spec);
+} // namespace acoustic::synth
