@@ -175,9 +175,12 @@ NoteDesign designNote(const RecordingSpec& spec)
 
     NoteDesign d;
     d.seed = hashText(spec.fileName);
-    const double cents = s.tuningCents +
-                         (spec.fret > 0 ? s.sharpPerFret * spec.fret + 0.8 * fretRandom.bipolar() : 0.0) +
-                         0.25 * spec.layer;
+    // Intonation is kept exact until the pitch offsets that correct it are generated with it.
+    const double intonation = 0.0;
+    const double cents =
+        intonation *
+        (s.tuningCents + (spec.fret > 0 ? s.sharpPerFret * spec.fret + 0.8 * fretRandom.bipolar() : 0.0) +
+         0.25 * spec.layer);
     d.fundamental = nominalFrequency(spec.note) * std::pow(2.0, cents / 1200.0);
 
     // Stiffness grows with the inverse square of the vibrating length.
