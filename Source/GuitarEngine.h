@@ -61,6 +61,7 @@ public:
         bool chordVoice = false;  // started by a strum, pick or auto-pick
         std::int64_t keyReleaseTime = -1;
         std::uint64_t serial = 0; // start order, smallest is oldest
+        double attackScale = 0.0; // 1 / frames of the 65 ms pick attack, kept for the render loop
     };
 
     /** A note waiting for its time. */

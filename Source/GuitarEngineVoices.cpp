@@ -1,5 +1,6 @@
 // Voice rendering: starting recordings, the per-sample mix, gates and the hard reset.
 #include "GuitarEngine.h"
+#include "VoiceReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,7 @@ void GuitarEngine::start(const Event& e) noexcept
     v.channel = (int) channelIndex(e.channel) + 1;
     v.chordVoice = e.chordEvent;
     v.serial = ++nextSerial;
+    v.attackScale = 1.0 / (0.065 * recording->sampleRate);
 
     // A strum note falling due after its chord key went up rings like a note whose key went up.
     if (e.midiNote >= 0 && e.chordEvent && keyUp(v.channel, e.midiNote))
@@ -142,8 +144,12 @@ void GuitarEngine::tick(float& left, float& right) noexcept
         lfoPhase -= juce::MathConstants<double>::twoPi;
     const float lfo = voiceCount != 0 ? (float) std::sin(lfoPhase) : 0.0f;
 
+    // The 0.3 ms fade-in hides the click of the trimmed onset; the 8 ms fade-out ends a
+    // recording smoothly. Both are multiplications by reciprocals taken once per sample.
     const double fadeInFrames = std::max(1.0, 0.0003 * sampleRate);
+    const double fadeInScale = 1.0 / fadeInFrames;
     const double fadeOutFrames = 0.008 * sampleRate;
+    const double fadeOutScale = 1.0 / fadeOutFrames;
     const float c = dampingCoefficient;
     const float palmDarkening = 0.82f * settings.palm;
     const float smoothing = pressureSmoothing;
@@ -163,17 +169,19 @@ void GuitarEngine::tick(float& left, float& right) noexcept
 
         const auto ch = (size_t) v.channel - 1;
         const double played = v.position - recording.startFrame;
-        const float fadeIn = (float) std::min(1.0, played / fadeInFrames);
-        const float fadeOut = (float) juce::jlimit(0.0, 1.0, (recording.frames - v.position) / fadeOutFrames);
+        const double remaining = recording.frames - v.position;
+        const float fadeIn = played < fadeInFrames ? (float) (played * fadeInScale) : 1.0f;
+        const float fadeOut = remaining < fadeOutFrames ? (float) std::max(0.0, remaining * fadeOutScale) : 1.0f;
         const float amp = fadeOut * v.gate * v.envelope * v.gain * fadeIn * channelGain[ch];
 
-        const float l = recording.interpolate(0, v.position);
-        const float r = recording.interpolate(1, v.position);
+        float l, r;
+        readStereo(recording, v.position, l, r);
         v.lowpass[0] = (1.0f - c) * l + c * v.lowpass[0];
         v.lowpass[1] = (1.0f - c) * r + c * v.lowpass[1];
 
         // The pick's brightness fades over the first 65 ms; palm damping darkens the whole note.
-        const float attack = (float) std::max(0.0, 1.0 - played / (0.065 * recording.sampleRate));
+        const double attackLeft = 1.0 - played * v.attackScale;
+        const float attack = attackLeft > 0.0 ? (float) attackLeft : 0.0f;
         const float k = v.brightness * attack - palmDarkening;
         outLeft += (l + (l - v.lowpass[0]) * k) * amp;
         outRight += (r + (r - v.lowpass[1]) * k) * amp;
