@@ -1,0 +1,268 @@
+#include "Processor.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace acoustic
+{
+namespace
+{
+juce::StringArray factorySoundNames()
+{
+    return {"Natural Nylon", "Studio Steel",   "Warm Parlour",  "Wide & Airy",
+            "Muted Rhythm",  "Concert Nylon",  "Folk Strummer", "Wide Fingerstyle",
+            "Dreamscape",    "Acoustic Blues", "Nylon Lead"};
+}
+
+int truncated(float v) noexcept
+{
+    return static_cast<int>(v);
+}
+} // namespace
+
+AcousticProcessor::AcousticProcessor(juce::File presetFolder)
+    : juce::AudioProcessor(BusesProperties().withOutput("Stereo", juce::AudioChannelSet::stereo(), true)),
+      tunings(juce::File()), state(*this, nullptr, "KelmoAcousticState", layout()),
+      // Parameter counts of the three older preset schemas; the current one holds them all.
+      presets(state, ".kacoustic", factorySoundNames(), {28, 29, 30}, presetFolder)
+{
+    for (int i = 0; i < fxParameterCount; ++i)
+        fxValues[size_t(i)] = &raw(fxParameters()[i].id);
+    for (int page = 0; page < fxPageCount; ++page)
+        fxValues[size_t(fxParameterCount + page)] = &raw(fxEnableId(FxPage(page)));
+}
+
+AcousticProcessor::~AcousticProcessor() = default;
+
+const std::atomic<float>& AcousticProcessor::raw(const char* id) const noexcept
+{
+    // Only identifiers that layout() creates are asked for, so the lookup cannot fail.
+    auto* p = state.getRawParameterValue(id);
+    jassert(p != nullptr);
+    return *p;
+}
+
+bool AcousticProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannelSet().size() == 0 &&
+           layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void AcousticProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
+{
+    juce::ignoreUnused(maximumBlockSize);
+    sampleRate = newSampleRate;
+}
+
+void AcousticProcessor::releaseResources() {}
+
+void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    // An offline render must not begin before the recordings are there; a real-time one plays
+    // silence until they are.
+    if (isNonRealtime() && samples->loading.load())
+        samples->waitUntilReady(120000);
+
+    auto s = settings();
+    if (auto* head = getPlayHead())
+        applyHost(s, head->getPosition(), wrapperType == wrapperType_Standalone);
+    hostTempo.store(s.tempo);
+
+    drainCommands(resetRequested.exchange(false));
+
+    updateMeter(buffer);
+    // The instrument produces no MIDI.
+    midi.clear();
+}
+
+void AcousticProcessor::applyHost(EngineSettings& s,
+                                  const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                                  bool standalone) noexcept
+{
+    if (!position.hasValue())
+        return;
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+        s.tempo = *bpm;
+    // In a host, auto-pick follows the transport; the standalone application has none to follow.
+    if (!position->getIsPlaying() && !standalone)
+        s.arp = false;
+}
+
+void AcousticProcessor::drainCommands(bool discard) noexcept
+{
+    // Everything queued before this block is taken, oldest first. After a reset it is dropped:
+    // the stop that caused the reset comes after it.
+    const auto scope = commandFifo.read(commandFifo.getNumReady());
+    if (discard)
+        return;
+    juce::ignoreUnused(scope);
+}
+
+void AcousticProcessor::updateMeter(const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int length = buffer.getNumSamples();
+    const float peak = buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude(0, length);
+    const auto decay = float(std::exp(-double(length) / (0.12 * sampleRate)));
+    const float level = std::max(outputLevel.load() * decay, peak);
+    outputLevel.store(level > 0.00001f ? level : 0.0f);
+}
+
+bool AcousticProcessor::enqueue(GuitarCommand command)
+{
+    {
+        const auto scope = commandFifo.write(1);
+        if (scope.blockSize1 > 0)
+        {
+            commands[size_t(scope.startIndex1)] = command;
+            return true;
+        }
+    }
+    if (command.kind == GuitarCommand::Stop)
+    {
+        resetRequested.store(true);
+        return true;
+    }
+    return false;
+}
+
+GuitarSetup AcousticProcessor::guitarSetup() const
+{
+    GuitarSetup setup;
+    for (size_t s = 0; s < 6; ++s)
+        setup.tuning[s] = truncated(raw(tuningIds[s]).load());
+    setup.capo = truncated(raw("capo").load());
+    return setup;
+}
+
+EngineSettings AcousticProcessor::settings() const
+{
+    EngineSettings s;
+    s.setup = guitarSetup();
+    s.strings = 0;
+    for (size_t i = 0; i < 6; ++i)
+        if (raw(stringIds[i]).load() > 0.5f)
+            s.strings |= 1u << i;
+    s.mode = truncated(raw("mode").load());
+    s.style = truncated(raw("style").load());
+    s.midiMode = truncated(raw("midiMode").load());
+    s.root = truncated(raw("root").load());
+    s.quality = truncated(raw("quality").load());
+    s.voicing = truncated(raw("voicing").load());
+    s.bass = truncated(raw("bass").load()) - 1;
+    s.stroke = truncated(raw("stroke").load());
+    s.velocity = raw("velocity").load() / 127.0f;
+    s.strum = raw("strum").load();
+    s.human = raw("human").load() / 100.0f;
+    s.palm = raw("palm").load() / 100.0f;
+    s.release = raw("release").load();
+    s.ring = raw("ring").load() > 0.5f;
+    s.arp = raw("arp").load() > 0.5f;
+    s.legato = raw("legato").load() > 0.5f;
+    s.pattern = truncated(raw("pattern").load());
+    s.division = truncated(raw("division").load());
+    s.tempo = raw("tempo").load();
+    return s;
+}
+
+FxSettings AcousticProcessor::effectSettings() const
+{
+    FxSettings fx;
+    for (size_t i = 0; i < size_t(fxParameterCount); ++i)
+        fx.values[i] = fxValues[i]->load();
+    for (size_t p = 0; p < size_t(fxPageCount); ++p)
+        fx.enabled[p] = fxValues[size_t(fxParameterCount) + p]->load() > 0.5f;
+    fx.driveType = truncated(raw("driveType").load());
+    fx.modType = truncated(raw("modType").load());
+    fx.reverbType = truncated(raw("reverbType").load());
+    fx.delaySync = truncated(raw("delaySync").load());
+    fx.bpm = hostTempo.load();
+    return fx;
+}
+
+ChordShape AcousticProcessor::selectedShape() const
+{
+    return chords.playableShape(truncated(value("root")), truncated(value("quality")),
+                                truncated(value("voicing")), truncated(value("bass")) - 1, guitarSetup());
+}
+
+juce::String AcousticProcessor::chordName() const
+{
+    const auto shape = selectedShape();
+    return chords.symbol(truncated(value("root")), truncated(value("quality")), &shape);
+}
+
+bool AcousticProcessor::stringEnabled(int string) const
+{
+    if (!juce::isPositiveAndBelow(string, 6))
+        return false;
+    return raw(stringIds[size_t(string)]).load() > 0.5f;
+}
+
+float AcousticProcessor::value(juce::StringRef id) const
+{
+    const auto* p = state.getRawParameterValue(id);
+    return p != nullptr ? p->load() : 0.0f;
+}
+
+void AcousticProcessor::setParameter(juce::StringRef id, float newValue)
+{
+    if (auto* p = state.getParameter(id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(p->convertTo0to1(newValue));
+        p->endChangeGesture();
+    }
+}
+
+double AcousticProcessor::getTailLengthSeconds() const
+{
+    const auto fx = effectSettings();
+    const auto setup = guitarSetup();
+
+    // A string tuned down rings longer; steel strings ring longer than nylon.
+    double t = 1.0;
+    for (size_t s = 0; s < 6; ++s)
+        t = std::max(t, std::pow(2.0, (tuning[s] - setup.tuning[s]) / 12.0));
+    t *= value("mode") >= 0.5f ? 19.0 : 14.0;
+
+    const auto v = [&fx](const char* id)
+    {
+        for (int i = 0; i < fxParameterCount; ++i)
+            if (std::strcmp(fxParameters()[i].id, id) == 0)
+                return double(fx.values[size_t(i)]);
+        return 0.0;
+    };
+
+    if (fx.enabled[size_t(FxPage::Reverb)] && v("reverb") > 0.0)
+        t += v("reverbDecay") * 1.5 + v("preDelay") * 0.001;
+
+    if (fx.enabled[size_t(FxPage::Delay)] && v("delay") > 0.0)
+    {
+        static constexpr double beats[] = {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
+        const double delaySeconds = fx.delaySync != 0 ? beats[juce::jlimit(0, 6, fx.delaySync)] * 60.0 /
+                                                            juce::jlimit(30.0, 300.0, fx.bpm)
+                                                      : v("delayTime") * 0.001;
+        // Repeats until the echo has fallen by 80 dB.
+        const double g = v("feedback") * 0.01;
+        const double repeats = g > 0.001 ? std::ceil(std::log(0.0001) / std::log(g)) : 1.0;
+        t += delaySeconds * repeats;
+    }
+    return t;
+}
+
+juce::AudioProcessorEditor* AcousticProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+} // namespace acoustic
+
+// The plug-in's entry point: every format wrapper creates its instances here.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new acoustic::AcousticProcessor(juce::File());
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "ChordLibrary.h"
+#include "EngineSettings.h"
+#include "FxModel.h"
+#include "GuitarPresets.h"
+#include "ParameterIds.h"
+#include "SampleLibrary.h"
+#include "Tunings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace acoustic
+{
+// The plug-in's audio processor, one per plug-in instance. It owns every part of the instrument,
+// turns the parameters into the per-block snapshots the engine and the effects read, carries
+// editor commands to the audio thread through a lock-free queue and publishes a few values back
+// (output level, tempo).
+//
+// Threads: processBlock runs on the host's audio thread (prepareToPlay and releaseResources while
+// no block runs); everything else runs on the message thread unless its comment says otherwise.
+class AcousticProcessor : public juce::AudioProcessor
+{
+public:
+    // Commands the queue holds before anything but a stop is refused.
+    static constexpr int commandCapacity = 128;
+
+    // Builds every member in declaration order; presetFolder goes to the preset store (an empty
+    // file selects the default folder). Message thread.
+    explicit AcousticProcessor(juce::File presetFolder);
+    ~AcousticProcessor() override;
+
+    // The complete host parameter list, in the order the host sees it. Any non-audio thread;
+    // allocates (it builds a chord library for the quality names).
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // No input, exactly stereo out. Any thread.
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // Host thread while no block runs.
+    void prepareToPlay(double newSampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+
+    // Audio thread; real-time safe except for the bounded wait for the recordings when the host
+    // renders offline.
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // Posts an editor command for the next block. Message thread only (single producer); never
+    // blocks. A full queue drops the command and returns false, except a Stop, which always gets
+    // through as a reset of the next block.
+    bool enqueue(GuitarCommand command);
+
+    // The engine's snapshot of the current parameters (tempo from the "tempo" parameter).
+    // Any thread; real-time safe.
+    EngineSettings settings() const;
+
+    // The six open-string tunings and the capo. Any thread; real-time safe.
+    GuitarSetup guitarSetup() const;
+
+    // The effects snapshot of the current parameters, with the tempo last used by the audio
+    // thread. Any thread; real-time safe.
+    FxSettings effectSettings() const;
+
+    // The chord the instrument plays for the selected root, quality, voicing and bass in the
+    // current tuning. Any thread; real-time safe.
+    ChordShape selectedShape() const;
+
+    // The symbol of that chord ("F#m7", "C/E"). Message thread; allocates.
+    juce::String chordName() const;
+
+    // Whether chords and strums use the string (0 low E .. 5 high E). Any thread; real-time safe.
+    bool stringEnabled(int string) const;
+
+    // A parameter's value in its own range, 0 for an unknown identifier. Any thread; real-time safe.
+    float value(juce::StringRef id) const;
+
+    // Sets a parameter (value in its own range) as one host gesture; unknown identifiers are
+    // ignored. Message thread.
+    void setParameter(juce::StringRef id, float newValue);
+    // The framework's old index-based setter stays reachable; the editor uses the one above.
+    using juce::AudioProcessor::setParameter;
+
+    // How long the instrument may keep sounding after its last note: string ring-out plus the
+    // reverb and delay tails. Any non-audio thread.
+    double getTailLengthSeconds() const override;
+
+    // Applies the host's tempo and transport to a block's settings: a reported tempo above 0
+    // replaces the "tempo" parameter; with the transport not playing, auto-pick is switched off
+    // unless the instrument runs as the standalone application (which has no transport).
+    // Any thread; real-time safe.
+    static void applyHost(EngineSettings& s,
+                          const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                          bool standalone) noexcept;
+
+    // Commands waiting for the next block. Any thread.
+    int pendingCommands() const noexcept { return commandFifo.getNumReady(); }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Kelmo Acoustic"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    // One host program, "Default"; the factory sounds are not host programs.
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Default"; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    // Host state. Whatever thread the host calls them on (normally the message thread).
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int size) override;
+
+    // Members in order of construction; the editor reads several of them directly.
+    TuningLibrary tunings;
+    // The effects panel's page, 0..6 in FxPage order; saved with the host state.
+    std::atomic<std::int32_t> fxPage{0};
+    // The instrument view's page, 0 or 1; saved with the host state.
+    std::atomic<std::int32_t> performancePage{0};
+    ChordLibrary chords;
+    juce::SharedResourcePointer<SampleLibrary> samples;
+    juce::AudioProcessorValueTreeState state;
+    GuitarPresets presets;
+    // Output peak level (linear, full scale 1), held with a 120 ms fall. Written by the audio thread.
+    std::atomic<float> outputLevel{0.0f};
+    // Tempo the audio thread last used, beats per minute.
+    std::atomic<double> hostTempo{100.0};
+
+private:
+    // Discards or runs every queued command. Audio thread; real-time safe.
+    void drainCommands(bool discard) noexcept;
+    // Folds the block's output peak into outputLevel. Audio thread; real-time safe.
+    void updateMeter(const juce::AudioBuffer<float>& buffer) noexcept;
+    // The raw value behind a parameter identifier that the layout creates. Any thread.
+    const std::atomic<float>& raw(const char* id) const noexcept;
+
+    // One slot more than it holds: a juce::AbstractFifo keeps one slot free.
+    juce::AbstractFifo commandFifo{commandCapacity + 1};
+    std::array<GuitarCommand, commandCapacity + 1> commands{};
+
+public:
+    // Set when the engine and the effects must be cleared at the start of the next block.
+    std::atomic<bool> resetRequested{false};
+
+private:
+    // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
+    std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fxValues{};
+    double sampleRate = 48000.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AcousticProcessor)
+};
+} // namespace acoustic
