@@ -1,0 +1,80 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace acoustic::detail
+{
+// A circular delay line read with linear interpolation. Every stage reads before it writes the
+// current sample, so read(1) is the previous sample and read(k) the sample pushed k samples ago.
+class FractionalDelayLine
+{
+public:
+    // Message or prepare thread only: allocates. The line holds zeros afterwards.
+    void resize(int capacity)
+    {
+        buffer.assign((size_t)std::max(capacity, 0), 0.0f);
+        writeIndex = 0;
+    }
+
+    // Audio thread, real-time safe: zeros and rewinds.
+    void clear() noexcept
+    {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        writeIndex = 0;
+    }
+
+    int capacity() const noexcept { return (int)buffer.size(); }
+    int position() const noexcept { return writeIndex; }
+
+    // Audio thread, real-time safe. The delay is limited to 1 … capacity − 2 samples; an empty
+    // line reads 0.
+    float read(float delay) const noexcept
+    {
+        const int n = (int)buffer.size();
+        if (n == 0)
+            return 0.0f;
+        const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(n - 2));
+        // The whole and fractional parts are taken from the delay, not from the absolute read
+        // position, so long lines keep the full float resolution of the fraction.
+        const float whole = std::floor(d);
+        const float part = d - whole;
+        int i = writeIndex - (int)whole;
+        float frac = 0.0f;
+        if (part > 0.0f)
+        {
+            i -= 1;
+            frac = 1.0f - part;
+        }
+        if (i < 0)
+            i += n;
+        const int next = i + 1 == n ? 0 : i + 1;
+        const float a = buffer[(size_t)i];
+        return a + (buffer[(size_t)next] - a) * frac;
+    }
+
+    // Audio thread, real-time safe.
+    void push(float x) noexcept
+    {
+        if (buffer.empty())
+            return;
+        buffer[(size_t)writeIndex] = x;
+        if (++writeIndex == (int)buffer.size())
+            writeIndex = 0;
+    }
+
+    // Audio thread, real-time safe: moves the write position on by n samples without writing,
+    // which equals pushing n zeros into a line that holds only zeros.
+    void advance(int samples) noexcept
+    {
+        if (buffer.empty() || samples <= 0)
+            return;
+        writeIndex = (int)(((long long)writeIndex + samples) % (long long)buffer.size());
+    }
+
+private:
+    std::vector<float> buffer;
+    int writeIndex = 0;
+};
+} // namespace acoustic::detail

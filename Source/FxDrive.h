@@ -1,0 +1,87 @@
+#pragma once
+
+#include "FxDelayLine.h"
+#include "FxDsp.h"
+
+#include <array>
+#include <juce_dsp/juce_dsp.h>
+#include <memory>
+
+namespace acoustic::detail
+{
+// The three drive curves: 0 "Warm saturation", 1 "Overdrive", 2 "Fuzz". Any thread.
+float driveCurve(int style, float u) noexcept;
+
+// The curves crossfaded by a smoothed style 0 … 2: between neighbours only, so a change from
+// Warm saturation to Fuzz passes through Overdrive. Any thread.
+float driveShape(float style, float u) noexcept;
+
+// The drive's per-sample rows at the base rate, one value per base-rate sample of the chunk:
+// linear input gain, asymmetry in percent (0 … 100), tone coefficient at four times the rate,
+// cabinet amount in percent and linear output level.
+struct DriveRows
+{
+    const float* gain = nullptr;
+    const float* bias = nullptr;
+    const float* tone = nullptr;
+    const float* cabinet = nullptr;
+    const float* level = nullptr;
+};
+
+// The 4× oversampled drive: shaping curve, tone low-pass and a 90 Hz – 4.2 kHz cabinet band,
+// with a latency-aligned copy of its input for the Dry / Wet.
+class DriveStage
+{
+public:
+    DriveStage();
+
+    // Prepare thread: allocates the oversampler, the aligned dry lines and the dry buffer.
+    void prepare(double sampleRate, int maxBlock, float style);
+
+    // The oversampler's latency in whole samples; valid after prepare.
+    int latency() const noexcept { return latencySamples; }
+
+    // Audio thread, real-time safe: the style the curves glide to over 50 ms.
+    void setStyle(float style) noexcept { styleSmoother.setTargetValue(style); }
+
+    // Audio thread, real-time safe.
+    void reset() noexcept;
+
+    // Audio thread, real-time safe: first pass, stores the drive input of sample j, aligned with
+    // the oversampler's delay.
+    void storeDry(int channel, int j, float x) noexcept
+    {
+        auto& line = dryLines[(size_t)channel];
+        dry[(size_t)channel][(size_t)j] = latencySamples > 0 ? line.read((float)latencySamples) : x;
+        line.push(x);
+    }
+
+    // Audio thread, real-time safe: second pass, the Dry / Wet of sample j (mix 0 … 1).
+    float mix(int channel, int j, float wet, float amount) const noexcept
+    {
+        const float p = dry[(size_t)channel][(size_t)j];
+        return p + (wet - p) * amount;
+    }
+
+    // Audio thread, real-time safe: drives the two channels of the block in place.
+    void process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept;
+
+    // Audio thread, real-time safe: the silent-input shortcut's clock.
+    void advanceEmpty(int samples) noexcept;
+
+private:
+    struct Channel
+    {
+        OnePole tone, cabinetUpper, cabinetLower;
+    };
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    LinearSmoother styleSmoother;
+    int latencySamples = 0;
+    float cabinetUpper = 0.0f;
+    float cabinetLower = 0.0f;
+    std::array<Channel, 2> state{};
+    std::array<FractionalDelayLine, 2> dryLines;
+    std::array<std::vector<float>, 2> dry;
+};
+} // namespace acoustic::detail

@@ -1,0 +1,74 @@
+#include "FxModulation.h"
+
+namespace acoustic::detail
+{
+void ModulationStage::prepare(double rate, float style)
+{
+    sampleRate = rate;
+    samplesPerMs = (float)(rate * 0.001);
+    phaserTop = (float)(0.4 * rate);
+    prepareSmoother(styleSmoother, rampSteps(0.05, rate), style);
+    for (auto& line : lines)
+        line.resize(std::max(0, (int)(0.08 * rate)) + 4);
+    reset();
+}
+
+void ModulationStage::reset() noexcept
+{
+    lfoPhase = 0.0;
+    state = {};
+    for (auto& line : lines)
+        line.clear();
+}
+
+void ModulationStage::process(float& left, float& right, const ModulationControls& c) noexcept
+{
+    const float style = styleSmoother.getNextValue();
+    const float offset = juce::MathConstants<float>::pi * c.width / 100.0f;
+    const float base = (float)lfoPhase;
+    left = processChannel(0, left, std::sin(base), style, c);
+    right = processChannel(1, right, std::sin(base + offset), style, c);
+}
+
+float ModulationStage::processChannel(int channel, float x, float lfo, float style,
+                                      const ModulationControls& c) noexcept
+{
+    auto& line = lines[(size_t)channel];
+    auto& s = state[(size_t)channel];
+    const float m = lfo * c.depth;
+
+    const float chorusMs = std::max(0.1f, 0.5f + 0.3f * c.centre + 8.0f * m);
+    const float flangerMs = std::max(0.05f, 0.1f + 0.05f * c.centre + 2.0f * m);
+    const float tap0 = line.read(chorusMs * samplesPerMs);
+    const float tap1 = line.read(flangerMs * samplesPerMs);
+
+    // Phaser: 100 Hz … 5 kHz at the centre, swept two octaves either way at full depth.
+    const float fp =
+        juce::jlimit(40.0f, phaserTop, 100.0f * std::pow(50.0f, c.centre / 100.0f) * std::exp2(2.0f * m));
+    const float t = std::tan(juce::MathConstants<float>::pi * fp / (float)sampleRate);
+    const float a = (1.0f - t) / (1.0f + t);
+    float u = x + c.feedback * s.phaserFeedback;
+    for (size_t k = 0; k < 6; ++k)
+    {
+        const float y = a * s.allPassOutput[k] + s.allPassInput[k] - a * u;
+        s.allPassInput[k] = u;
+        s.allPassOutput[k] = y;
+        u = y;
+    }
+    const float ph = std::tanh(u);
+    s.phaserFeedback = ph;
+
+    const float wet = style <= 1.0f ? tap0 + (tap1 - tap0) * style : tap1 + (ph - tap1) * (style - 1.0f);
+
+    // The chorus and flanger feedback path; the input drops as the feedback rises.
+    line.push(x * (1.0f - 0.5f * std::abs(c.feedback)) + c.feedback * wet);
+    return x + (wet - x) * c.mix;
+}
+
+void ModulationStage::advanceEmpty(int samples) noexcept
+{
+    for (auto& line : lines)
+        line.advance(samples);
+    styleSmoother.skip(samples);
+}
+} // namespace acoustic::detail

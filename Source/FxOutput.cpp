@@ -1,0 +1,39 @@
+#include "FxOutput.h"
+
+namespace acoustic::detail
+{
+void OutputLimiter::prepare(double sampleRate, int maxBlock)
+{
+    const int block = std::max(maxBlock, 1);
+    limiter.prepare({sampleRate, (juce::uint32)block, 2});
+    for (auto& channel : preLimiter)
+        channel.assign((size_t)block, 0.0f);
+}
+
+void OutputLimiter::setParameters(float ceilingDb, float releaseMs) noexcept
+{
+    limiter.setThreshold(ceilingDb);
+    limiter.setRelease(releaseMs);
+}
+
+void OutputLimiter::process(juce::dsp::AudioBlock<float> stereo, const float* enable) noexcept
+{
+    limiter.process(juce::dsp::ProcessContextReplacing<float>(stereo));
+    const auto n = stereo.getNumSamples();
+    for (size_t c = 0; c < 2; ++c)
+    {
+        float* out = stereo.getChannelPointer(c);
+        const float* dry = preLimiter[c].data();
+        for (size_t j = 0; j < n; ++j)
+        {
+            const float x = dry[j] + (out[j] - dry[j]) * enable[j];
+            out[j] = juce::jlimit(-clipLevel, clipLevel, x);
+        }
+    }
+}
+
+void OutputLimiter::advanceEmpty(juce::dsp::AudioBlock<float> stereo) noexcept
+{
+    limiter.process(juce::dsp::ProcessContextReplacing<float>(stereo));
+}
+} // namespace acoustic::detail

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FxDsp.h"
+
+#include <array>
+
+namespace acoustic::detail
+{
+// The per-sample values of the tone stage: filter coefficients, linear shelf gains and the
+// Dry / Wet amount (0 … 1, page switch included).
+struct ToneControls
+{
+    float lowCut = 0.0f;
+    float bodyFrequency = 0.0f;
+    float bodyGain = 1.0f;
+    float airGain = 1.0f;
+    float highCut = 0.0f;
+    float mix = 0.0f;
+};
+
+// Tone and body equaliser from one-pole filters: low cut, bass shelf, air shelf at 4.5 kHz and
+// high cut, mixed in parallel with the input.
+class ToneStage
+{
+public:
+    // Prepare thread.
+    void prepare(double sampleRate) noexcept;
+
+    // Audio thread, real-time safe.
+    void reset() noexcept { state = {}; }
+
+    // Audio thread, real-time safe.
+    float process(int channel, float y, const ToneControls& c) noexcept
+    {
+        auto& s = state[(size_t)channel];
+        const float h = y - s.low.lowPass(y, c.lowCut);
+        const float v = h + (c.bodyGain - 1.0f) * s.body.lowPass(h, c.bodyFrequency);
+        const float w = v + (c.airGain - 1.0f) * (v - s.air.lowPass(v, airCoefficient));
+        const float l4 = s.high.lowPass(w, c.highCut);
+        return y + (l4 - y) * c.mix;
+    }
+
+private:
+    struct Channel
+    {
+        OnePole low, body, air, high;
+    };
+
+    float airCoefficient = 0.0f;
+    std::array<Channel, 2> state{};
+};
+} // namespace acoustic::detail

@@ -1,0 +1,84 @@
+#include "FxDelayLine.h"
+
+#include <gtest/gtest.h>
+
+using acoustic::detail::FractionalDelayLine;
+
+namespace
+{
+// A line of capacity 10 after pushing 1, 2, …, 15: read(k) is 16 − k up to the longest delay 8.
+FractionalDelayLine countingLine()
+{
+    FractionalDelayLine line;
+    line.resize(10);
+    for (int i = 1; i <= 15; ++i)
+        line.push((float)i);
+    return line;
+}
+} // namespace
+
+TEST(FractionalDelayLine, EmptyLineReadsZeroAndIgnoresPushes)
+{
+    FractionalDelayLine line;
+    line.push(1.0f);
+    line.advance(5);
+    EXPECT_EQ(line.read(1.0f), 0.0f);
+    EXPECT_EQ(line.read(3.5f), 0.0f);
+}
+
+TEST(FractionalDelayLine, ReadsWholeAndFractionalDelaysWithClamping)
+{
+    const auto line = countingLine();
+    struct Case
+    {
+        float delay;
+        float expected;
+    };
+    // read(k) is the sample pushed k samples ago; the delay is held to 1 … capacity − 2.
+    const Case cases[] = {{1.0f, 15.0f}, {0.0f, 15.0f},  {-3.0f, 15.0f}, {0.4f, 15.0f},
+                          {2.0f, 14.0f}, {8.0f, 8.0f},   {20.0f, 8.0f},  {1.25f, 14.75f},
+                          {2.5f, 13.5f}, {7.75f, 8.25f}, {5.0f, 11.0f},  {4.999f, 11.001f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(line.read(c.delay), c.expected, 1e-4f) << "delay " << c.delay;
+}
+
+TEST(FractionalDelayLine, InterpolatesAcrossTheWrapPoint)
+{
+    FractionalDelayLine line;
+    line.resize(4);
+    for (float x : {10.0f, 20.0f, 30.0f, 40.0f, 50.0f}) // slot 0 now holds 50, write index 1
+        line.push(x);
+    EXPECT_EQ(line.position(), 1);
+    EXPECT_FLOAT_EQ(line.read(1.0f), 50.0f); // slot 0
+    EXPECT_FLOAT_EQ(line.read(1.5f), 45.0f); // between slot 3 and slot 0
+    EXPECT_FLOAT_EQ(line.read(2.0f), 40.0f); // slot 3, also the longest delay of this line
+}
+
+TEST(FractionalDelayLine, AdvanceOnZerosEqualsPushingZeros)
+{
+    FractionalDelayLine advanced;
+    FractionalDelayLine pushed;
+    advanced.resize(37);
+    pushed.resize(37);
+    advanced.advance(1000);
+    for (int i = 0; i < 1000; ++i)
+        pushed.push(0.0f);
+    EXPECT_EQ(advanced.position(), pushed.position());
+    for (int i = 0; i < 50; ++i)
+    {
+        advanced.push((float)i);
+        pushed.push((float)i);
+        for (float d : {1.0f, 3.3f, 20.0f, 35.0f})
+            ASSERT_EQ(advanced.read(d), pushed.read(d));
+    }
+}
+
+TEST(FractionalDelayLine, ClearZerosAndRewinds)
+{
+    auto line = countingLine();
+    line.clear();
+    EXPECT_EQ(line.position(), 0);
+    EXPECT_EQ(line.capacity(), 10);
+    for (float d = 1.0f; d <= 8.0f; d += 0.5f)
+        EXPECT_EQ(line.read(d), 0.0f);
+}
