@@ -43,8 +43,8 @@ public:
         const float bandR = band(state[1], lines[1].read(dt), c);
         // Each repeat passes tanh, so the repeats never exceed ±1 even at the top feedback.
         const float k = 1.0f + 0.03f * c.colour;
-        const float shL = std::tanh(k * bandL) / k;
-        const float shR = std::tanh(k * bandR) / k;
+        const float shL = tanhFloat(k * bandL) / k;
+        const float shR = tanhFloat(k * bandR) / k;
         const float cf = c.crossfeed;
         const float fb = c.feedback;
         lines[0].push(left + cf * ((left + right) * 0.5f - left) + fb * (shL + cf * (shR - shL)));

@@ -38,9 +38,10 @@ public:
         const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(n - 2));
         // The whole and fractional parts are taken from the delay, not from the absolute read
         // position, so long lines keep the full float resolution of the fraction.
-        const float whole = std::floor(d);
-        const float part = d - whole;
-        int i = writeIndex - (int)whole;
+        // d is at least 1, so truncation is the floor (and cheaper than a library call).
+        const int whole = (int)d;
+        const float part = d - (float)whole;
+        int i = writeIndex - whole;
         float frac = 0.0f;
         if (part > 0.0f)
         {

@@ -7,7 +7,7 @@ float driveCurve(int style, float u) noexcept
     switch (style)
     {
     case 0:
-        return std::tanh(u);
+        return tanhFloat(u);
     case 1:
         return 0.636619747f * std::atan(1.8f * u);
     default:
@@ -89,12 +89,18 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
         const float gain = rows.gain[j];
         const float bias = rows.bias[j] * 0.0035f;
         const float tone = rows.tone[j];
-        const float cabinet = rows.cabinet[j] / 100.0f;
+        const float cabinet = rows.cabinet[j] * 0.01f;
         const float level = rows.level[j];
         // Subtracting the curve's value at the bias keeps silence silent whatever the asymmetry.
-        const float offset = bias != 0.0f ? driveShape(style, bias) : 0.0f;
-        left[k] = shapeChannel(state[0], left[k], style, gain, bias, offset, tone, cabinet, level);
-        right[k] = shapeChannel(state[1], right[k], style, gain, bias, offset, tone, cabinet, level);
+        // It changes only with the style or the bias, so it is kept until one of them moves.
+        if (style != offsetStyle || bias != offsetBias)
+        {
+            offsetStyle = style;
+            offsetBias = bias;
+            biasOffset = bias != 0.0f ? driveShape(style, bias) : 0.0f;
+        }
+        left[k] = shapeChannel(state[0], left[k], style, gain, bias, biasOffset, tone, cabinet, level);
+        right[k] = shapeChannel(state[1], right[k], style, gain, bias, biasOffset, tone, cabinet, level);
     }
 
     oversampler->processSamplesDown(stereo);

@@ -80,6 +80,7 @@ private:
     int latencySamples = 0;
     float cabinetUpper = 0.0f;
     float cabinetLower = 0.0f;
+    float offsetStyle = 0.0f, offsetBias = 0.0f, biasOffset = 0.0f;
     std::array<Channel, 2> state{};
     std::array<FractionalDelayLine, 2> dryLines;
     std::array<std::vector<float>, 2> dry;

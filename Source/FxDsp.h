@@ -30,6 +30,29 @@ inline float mixTowards(float dry, float wet, float amount) noexcept
     return dry + (wet - dry) * amount;
 }
 
+// tanh in float, within 2e-6 of the exact value relative to it, and exactly odd. The library's
+// tanhf goes through expm1f and costs several times more; the drive calls this eight times per
+// sample. Small arguments take the series, where 1 − 2/(e^2x + 1) would cancel.
+inline float tanhFloat(float x) noexcept
+{
+    const float a = std::abs(x);
+    float t;
+    if (a < 0.0625f)
+    {
+        const float a2 = a * a;
+        t = a * (1.0f + a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f))));
+    }
+    else if (a < 9.0f)
+    {
+        t = 1.0f - 2.0f / (std::exp(2.0f * a) + 1.0f);
+    }
+    else
+    {
+        t = 1.0f;
+    }
+    return std::copysign(t, x);
+}
+
 // One-pole low-pass state: s = a·s + (1 − a)·x. Its high-pass is x − s.
 struct OnePole
 {

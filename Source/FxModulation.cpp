@@ -5,6 +5,7 @@ namespace acoustic::detail
 void ModulationStage::prepare(double rate, float style)
 {
     sampleRate = rate;
+    radiansPerHz = juce::MathConstants<double>::twoPi / rate;
     samplesPerMs = (float)(rate * 0.001);
     phaserTop = (float)(0.4 * rate);
     prepareSmoother(styleSmoother, rampSteps(0.05, rate), style);
@@ -24,8 +25,14 @@ void ModulationStage::reset() noexcept
 void ModulationStage::process(float& left, float& right, const ModulationControls& c) noexcept
 {
     const float style = styleSmoother.getNextValue();
-    const float offset = juce::MathConstants<float>::pi * c.width / 100.0f;
+    const float offset = juce::MathConstants<float>::pi * c.width * 0.01f;
     const float base = (float)lfoPhase;
+    // The phaser's centre frequency is shared by both channels and changes only with "modCentre".
+    if (c.centre != phaserCentre)
+    {
+        phaserCentre = c.centre;
+        phaserCentreHz = 100.0f * std::pow(50.0f, c.centre / 100.0f);
+    }
     left = processChannel(0, left, std::sin(base), style, c);
     right = processChannel(1, right, std::sin(base + offset), style, c);
 }
@@ -44,7 +51,7 @@ float ModulationStage::processChannel(int channel, float x, float lfo, float sty
 
     // Phaser: 100 Hz … 5 kHz at the centre, swept two octaves either way at full depth.
     const float fp =
-        juce::jlimit(40.0f, phaserTop, 100.0f * std::pow(50.0f, c.centre / 100.0f) * std::exp2(2.0f * m));
+        juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * m));
     const float t = std::tan(juce::MathConstants<float>::pi * fp / (float)sampleRate);
     const float a = (1.0f - t) / (1.0f + t);
     float u = x + c.feedback * s.phaserFeedback;
@@ -55,7 +62,7 @@ float ModulationStage::processChannel(int channel, float x, float lfo, float sty
         s.allPassOutput[k] = y;
         u = y;
     }
-    const float ph = std::tanh(u);
+    const float ph = tanhFloat(u);
     s.phaserFeedback = ph;
 
     const float wet = style <= 1.0f ? tap0 + (tap1 - tap0) * style : tap1 + (ph - tap1) * (style - 1.0f);

@@ -37,7 +37,7 @@ public:
     // Audio thread, real-time safe: advances the LFO by one sample at the given rate in Hz.
     void advanceLfo(float rateHz) noexcept
     {
-        lfoPhase += juce::MathConstants<double>::twoPi * (double)rateHz / sampleRate;
+        lfoPhase += radiansPerHz * (double)rateHz;
         if (lfoPhase > juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;
     }
@@ -59,9 +59,11 @@ private:
     float processChannel(int channel, float x, float lfo, float style, const ModulationControls& c) noexcept;
 
     double sampleRate = 48000.0;
+    double radiansPerHz = juce::MathConstants<double>::twoPi / 48000.0; // phase step per Hz of rate
     float samplesPerMs = 48.0f;
     float phaserTop = 19200.0f;
     double lfoPhase = 0.0;
+    float phaserCentre = 0.0f, phaserCentreHz = 100.0f;
     LinearSmoother styleSmoother;
     std::array<Channel, 2> state{};
     std::array<FractionalDelayLine, 2> lines;

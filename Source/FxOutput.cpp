@@ -6,12 +6,17 @@ void OutputLimiter::prepare(double sampleRate, int maxBlock)
 {
     const int block = std::max(maxBlock, 1);
     limiter.prepare({sampleRate, (juce::uint32)block, 2});
+    rampSteps = (int)std::floor(0.001 * sampleRate) + 1;
+    rampSamplesLeft = 0;
     for (auto& channel : preLimiter)
         channel.assign((size_t)block, 0.0f);
 }
 
 void OutputLimiter::setParameters(float ceilingDb, float releaseMs) noexcept
 {
+    if (ceilingDb != ceiling)
+        rampSamplesLeft = rampSteps;
+    ceiling = ceilingDb;
     limiter.setThreshold(ceilingDb);
     limiter.setRelease(releaseMs);
 }
@@ -20,6 +25,7 @@ void OutputLimiter::process(juce::dsp::AudioBlock<float> stereo, const float* en
 {
     limiter.process(juce::dsp::ProcessContextReplacing<float>(stereo));
     const auto n = stereo.getNumSamples();
+    rampSamplesLeft = std::max(0, rampSamplesLeft - (int)n);
     for (size_t c = 0; c < 2; ++c)
     {
         float* out = stereo.getChannelPointer(c);
@@ -34,6 +40,9 @@ void OutputLimiter::process(juce::dsp::AudioBlock<float> stereo, const float* en
 
 void OutputLimiter::advanceEmpty(juce::dsp::AudioBlock<float> stereo) noexcept
 {
+    if (rampSamplesLeft <= 0)
+        return;
     limiter.process(juce::dsp::ProcessContextReplacing<float>(stereo));
+    rampSamplesLeft = std::max(0, rampSamplesLeft - (int)stereo.getNumSamples());
 }
 } // namespace acoustic::detail

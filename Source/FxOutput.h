@@ -50,7 +50,11 @@ public:
     void setParameters(float ceilingDb, float releaseMs) noexcept;
 
     // Audio thread, real-time safe.
-    void reset() noexcept { limiter.reset(); }
+    void reset() noexcept
+    {
+        limiter.reset();
+        rampSamplesLeft = 0;
+    }
 
     // Audio thread, real-time safe: keeps the unlimited copy of sample j.
     void store(int j, float left, float right) noexcept
@@ -63,12 +67,17 @@ public:
     // with the unlimited copy by the switch values (one per sample, 0 … 1) and clips.
     void process(juce::dsp::AudioBlock<float> stereo, const float* enable) noexcept;
 
-    // Audio thread, real-time safe: runs the limiter over a silent block so its envelope and
-    // gain smoothing move on with time.
+    // Audio thread, real-time safe: the silent-input shortcut, only between a reset and the first
+    // sound. The limiter's envelopes stay at zero on silence, so the only thing that moves is its
+    // output-gain ramp after a ceiling change; the silent block is run through the limiter while
+    // that ramp lasts and skipped otherwise, which leaves the limiter exactly as processing would.
     void advanceEmpty(juce::dsp::AudioBlock<float> stereo) noexcept;
 
 private:
     juce::dsp::Limiter<float> limiter;
+    float ceiling = 0.0f;
+    int rampSteps = 0;       // the length of the limiter's 1 ms output-gain ramp
+    int rampSamplesLeft = 0; // samples until a ramp started by a ceiling change has ended
     std::array<std::vector<float>, 2> preLimiter;
 };
 } // namespace acoustic::detail

@@ -78,3 +78,38 @@ TEST(OutputLimiter, SwitchCrossfadesLimitedAndUnlimitedThenClips)
     EXPECT_GT(change, 0.01);
     EXPECT_LE(run(1.0f, 8.0f).getMagnitude(0, 0, n), 0.999999f);
 }
+
+TEST(OutputLimiter, SilentShortcutLeavesTheLimiterAsProcessingWould)
+{
+    const int n = 256;
+    auto render = [&](bool shortcut)
+    {
+        OutputLimiter limiter;
+        limiter.prepare(48000.0, n);
+        limiter.setParameters(-0.7f, 90.0f);
+        limiter.reset();
+        limiter.setParameters(-9.0f, 40.0f); // starts the limiter's output-gain ramp
+        juce::AudioBuffer<float> buffer(2, n);
+        std::vector<float> on((size_t)n, 1.0f);
+        std::vector<float> out;
+        for (int k = 0; k < 6; ++k)
+        {
+            const bool silent = k < 3;
+            for (int j = 0; j < n; ++j)
+            {
+                const float x = silent ? 0.0f : 0.9f * (float)std::sin(0.03 * (k * n + j));
+                buffer.setSample(0, j, x);
+                buffer.setSample(1, j, x);
+                limiter.store(j, x, x);
+            }
+            juce::dsp::AudioBlock<float> block(buffer);
+            if (silent && shortcut)
+                limiter.advanceEmpty(block.getSubBlock(0, (size_t)(k == 0 ? 20 : n)));
+            else
+                limiter.process(k == 0 ? block.getSubBlock(0, 20) : block, on.data());
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
+        }
+        return out;
+    };
+    EXPECT_EQ(render(true), render(false));
+}

@@ -1,0 +1,251 @@
+#include "GuitarEffects.h"
+
+namespace acoustic
+{
+namespace
+{
+using detail::fxRows;
+
+// Beats per note value of the Delay page's sync choices, "Free time" first.
+constexpr double syncBeats[] = {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
+
+int styleIndex(int style) noexcept
+{
+    return juce::jlimit(0, 2, style);
+}
+
+bool sameSnapshot(const FxSettings& a, const FxSettings& b) noexcept
+{
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (a.values[i] != b.values[i])
+            return false;
+    // The tempo only matters while the delay follows it.
+    return a.enabled == b.enabled && a.driveType == b.driveType && a.modType == b.modType &&
+           a.reverbType == b.reverbType && a.delaySync == b.delaySync && (a.delaySync == 0 || a.bpm == b.bpm);
+}
+} // namespace
+
+GuitarEffects::GuitarEffects() = default;
+
+void GuitarEffects::prepare(double rate, int maximumBlockSize, const FxSettings& first)
+{
+    const auto& rows = fxRows();
+    hasSettings = false;
+    sampleRate = rate;
+    maxBlock = std::max(maximumBlockSize, 1);
+    settings = first;
+
+    smoothing.prepare(rate, maxBlock, first);
+    drive.prepare(rate, maxBlock, (float) styleIndex(first.driveType));
+    latencySamples = drive.latency();
+    input.prepare(rate, latencySamples, maxBlock);
+    tone.prepare(rate);
+    compressor.prepare(rate, maxBlock);
+    modulation.prepare(rate, (float) styleIndex(first.modType));
+    // The delay starts at the free time even when synced; setSettings then glides it to the beat.
+    delay.prepare(rate, first.values[(size_t) rows.delayTime] * 0.001f * (float) rate);
+    reverb.prepare(rate, styleIndex(first.reverbType), first.values[(size_t) rows.room],
+                   first.values[(size_t) rows.reverbDecay]);
+    limiter.prepare(rate, maxBlock);
+
+    setSettings(first);
+    reverb.jumpToTargets();
+    reset();
+}
+
+float GuitarEffects::delaySeconds(const FxSettings& s) const noexcept
+{
+    if (s.delaySync != 0)
+        return (float) (syncBeats[juce::jlimit(0, 6, s.delaySync)] * 60.0 / juce::jlimit(30.0, 300.0, s.bpm));
+    return s.values[(size_t) fxRows().delayTime] * 0.001f;
+}
+
+void GuitarEffects::setSettings(const FxSettings& next) noexcept
+{
+    if (hasSettings && sameSnapshot(next, settings))
+        return;
+    hasSettings = true;
+    settings = next;
+    const auto& rows = fxRows();
+    const auto value = [&](int row) { return next.values[(size_t) row]; };
+
+    smoothing.setTargets(next);
+    drive.setStyle((float) styleIndex(next.driveType));
+    modulation.setStyle((float) styleIndex(next.modType));
+    compressor.setParameters(value(rows.compThreshold), value(rows.compRatio), value(rows.compAttack),
+                             value(rows.compRelease));
+    limiter.setParameters(value(rows.ceiling), value(rows.limitRelease));
+    delay.setTime(delaySeconds(next) * (float) sampleRate);
+    reverb.setSpace(styleIndex(next.reverbType), value(rows.room), value(rows.reverbDecay));
+}
+
+void GuitarEffects::reset() noexcept
+{
+    waitingForSound = true;
+    input.reset();
+    tone.reset();
+    compressor.reset();
+    drive.reset();
+    modulation.reset();
+    delay.reset();
+    reverb.reset();
+    limiter.reset();
+}
+
+double GuitarEffects::tail() const noexcept
+{
+    const auto& rows = fxRows();
+    const auto value = [&](int row) { return (double) settings.values[(size_t) row]; };
+    double seconds = 0.0;
+    if (settings.enabled[(size_t) FxPage::Reverb] && value(rows.reverb) > 0.0)
+        seconds += value(rows.reverbDecay) * 1.5 + value(rows.preDelay) * 0.001;
+    if (settings.enabled[(size_t) FxPage::Delay] && value(rows.delay) > 0.0)
+    {
+        const double period = settings.delaySync != 0
+                                  ? syncBeats[juce::jlimit(0, 6, settings.delaySync)] * 60.0 /
+                                        juce::jlimit(30.0, 300.0, settings.bpm)
+                                  : value(rows.delayTime) * 0.001;
+        const double fb = value(rows.feedback) * 0.01;
+        // Enough repeats for the echoes to fall by 80 dB.
+        const double repeats = fb > 0.001 ? std::ceil(std::log(0.0001) / std::log(fb)) : 1.0;
+        seconds += period * repeats;
+    }
+    return seconds;
+}
+
+void GuitarEffects::process(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (maxBlock <= 0 || buffer.getNumChannels() < 2)
+        return;
+    const int length = buffer.getNumSamples();
+    if (startSample < 0 || startSample >= length)
+        return;
+    const int count = numSamples < 0 ? length - startSample : std::min(numSamples, length - startSample);
+    if (count <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    buffer.getWritePointer(0); // the chain writes the buffer: it is no longer marked clear
+    juce::dsp::AudioBlock<float> all(buffer);
+    auto stereo = all.getSubsetChannelBlock(0, 2);
+    for (int offset = 0; offset < count; offset += maxBlock)
+    {
+        const int n = std::min(maxBlock, count - offset);
+        auto block = stereo.getSubBlock((size_t) (startSample + offset), (size_t) n);
+        chunk(block);
+    }
+}
+
+void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    float* left = block.getChannelPointer(0);
+    float* right = block.getChannelPointer(1);
+
+    if (waitingForSound)
+    {
+        bool silent = true;
+        for (int j = 0; j < n && silent; ++j)
+            silent = left[j] == 0.0f && right[j] == 0.0f;
+        if (silent)
+        {
+            advanceEmpty(block);
+            return;
+        }
+        waitingForSound = false;
+    }
+
+    smoothing.cook(n);
+    const auto& rows = fxRows();
+    const auto row = [this](int p) { return smoothing.row(p); };
+
+    // First pass: input conditioning, tone and compressor, sample by sample, left then right.
+    {
+        const float *lowCut = row(rows.lowCut), *bodyFreq = row(rows.bodyFreq), *body = row(rows.body),
+                    *air = row(rows.air), *highCut = row(rows.tone), *toneMix = row(rows.toneMix);
+        const float *makeup = row(rows.compMakeup), *compress = row(rows.compress);
+        const float* toneOn = smoothing.pageSwitch(FxPage::Tone);
+        const float* compOn = smoothing.pageSwitch(FxPage::Comp);
+        float* channels[] = {left, right};
+        for (int j = 0; j < n; ++j)
+        {
+            const detail::ToneControls toneControls{lowCut[j], bodyFreq[j], body[j],
+                                                    air[j],    highCut[j],  toneMix[j] * 0.01f * toneOn[j]};
+            const float compMix = compress[j] * 0.01f * compOn[j];
+            for (int c = 0; c < 2; ++c)
+            {
+                const float y = input.process(c, j, channels[c][j]);
+                const float t = tone.process(c, y, toneControls);
+                const float out = compressor.process(c, t, makeup[j], compMix);
+                channels[c][j] = out;
+                drive.storeDry(c, j, out);
+            }
+        }
+    }
+
+    drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone), row(rows.cabinet),
+                          row(rows.driveLevel)});
+
+    // Second pass: drive Dry / Wet, modulation, delay, reverb and the output stage.
+    {
+        const float *driveMix = row(rows.driveMix), *chorus = row(rows.chorus), *modRate = row(rows.modRate),
+                    *modDepth = row(rows.modDepth), *modCentre = row(rows.modCentre),
+                    *modFeedback = row(rows.modFeedback), *modWidth = row(rows.modWidth);
+        const float *delayMix = row(rows.delay), *feedback = row(rows.feedback), *crossfeed = row(rows.crossfeed),
+                    *delayLow = row(rows.delayLow), *delayHigh = row(rows.delayHigh),
+                    *delayColour = row(rows.delayColour), *delayWidth = row(rows.delayWidth);
+        const float *reverbMix = row(rows.reverb), *preDelay = row(rows.preDelay), *damping = row(rows.damping),
+                    *reverbWidth = row(rows.reverbWidth), *reverbLow = row(rows.reverbLow),
+                    *reverbHigh = row(rows.reverbHigh);
+        const float *fxMix = row(rows.fxMix), *width = row(rows.width), *pan = row(rows.pan),
+                    *gain = row(rows.output);
+        const float* driveOn = smoothing.pageSwitch(FxPage::Drive);
+        const float* modOn = smoothing.pageSwitch(FxPage::Mod);
+        const float* delayOn = smoothing.pageSwitch(FxPage::Delay);
+        const float* reverbOn = smoothing.pageSwitch(FxPage::Reverb);
+        const float* dryLeft = input.dryChannel(0);
+        const float* dryRight = input.dryChannel(1);
+        const auto samplesPerMs = (float) (sampleRate * 0.001);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float driveAmount = driveMix[j] * 0.01f * driveOn[j];
+            float l = drive.mix(0, j, left[j], driveAmount);
+            float r = drive.mix(1, j, right[j], driveAmount);
+
+            modulation.process(l, r,
+                               {chorus[j] * 0.01f * modOn[j], modFeedback[j] * 0.01f, modDepth[j] * 0.01f,
+                                modCentre[j], modWidth[j]});
+            modulation.advanceLfo(modRate[j]);
+
+            delay.process(l, r,
+                          {delayMix[j] * 0.01f * delayOn[j], delayHigh[j], delayLow[j], delayColour[j],
+                           crossfeed[j] * 0.01f, feedback[j] * 0.01f, delayWidth[j] * 0.01f});
+
+            reverb.process(l, r,
+                           {reverbMix[j] * 0.01f * reverbOn[j], preDelay[j] * samplesPerMs, damping[j],
+                            reverbHigh[j], reverbLow[j], reverbWidth[j] * 0.01f});
+
+            detail::applyOutput(l, r, dryLeft[j], dryRight[j],
+                                {fxMix[j] * 0.01f, width[j] * 0.01f, pan[j] * 0.01f, gain[j]});
+            left[j] = l;
+            right[j] = r;
+            limiter.store(j, l, r);
+        }
+    }
+
+    limiter.process(block, smoothing.pageSwitch(FxPage::Output));
+}
+
+void GuitarEffects::advanceEmpty(juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    input.advanceEmpty(n);
+    drive.advanceEmpty(n);
+    modulation.advanceEmpty(n);
+    delay.advanceEmpty(n);
+    reverb.advanceEmpty(n);
+    smoothing.skip(n, [this](float rate) { modulation.advanceLfo(rate); });
+    limiter.advanceEmpty(block);
+}
+} // namespace acoustic

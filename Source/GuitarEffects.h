@@ -1,0 +1,84 @@
+#pragma once
+
+#include "FxCompressor.h"
+#include "FxDelay.h"
+#include "FxDelayLine.h"
+#include "FxDrive.h"
+#include "FxInput.h"
+#include "FxModel.h"
+#include "FxModulation.h"
+#include "FxOutput.h"
+#include "FxReverb.h"
+#include "FxSmoothing.h"
+#include "FxTone.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+namespace acoustic
+{
+// The stereo studio effects chain the processor runs over every rendered block:
+// Tone → Comp → Drive → Mod → Delay → Reverb → Output. A page switch never takes a stage out of
+// the path; it fades the stage's Dry / Wet to zero over 20 ms (the Output switch fades only the
+// limiter). Every continuously variable value is smoothed; nothing allocates after prepare.
+//
+// All calls run on the audio thread, or on the host's prepare/release thread while no audio
+// runs; the processor never calls them concurrently.
+class GuitarEffects
+{
+public:
+    // Any thread: 48 kHz, not prepared, default settings, waiting for sound.
+    GuitarEffects();
+
+    // Prepare thread; allocates. Sizes every line, buffer and table for blocks of up to
+    // maximumBlockSize samples and applies the first settings without ramps.
+    void prepare(double sampleRate, int maximumBlockSize, const FxSettings& settings);
+
+    // Audio thread, real-time safe: the snapshot of this block. An unchanged snapshot returns at
+    // once ("bpm" counts only while the delay is synced).
+    void setSettings(const FxSettings& newSettings) noexcept;
+
+    // Audio thread, real-time safe: clears all signal state (lines, filters, compressor, limiter,
+    // oversampler, LFO). Smoothers keep their values.
+    void reset() noexcept;
+
+    // Any thread that owns the chain: seconds the effects keep sounding after the input stops,
+    // from the last applied settings.
+    double tail() const noexcept;
+
+    // The oversampler's delay in whole samples, which the processor reports to the host.
+    int latency() const noexcept { return latencySamples; }
+
+    // Audio thread, real-time safe: processes channels 0 and 1 of the buffer in place over
+    // [startSample, startSample + numSamples); a negative count means to the end of the buffer.
+    void process(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    // True after a reset until the first chunk with a non-zero sample.
+    bool isWaitingForSound() const noexcept { return waitingForSound; }
+
+    // The modulation LFO's phase in radians.
+    double lfoPhase() const noexcept { return modulation.phase(); }
+
+private:
+    void chunk(juce::dsp::AudioBlock<float>& block) noexcept;
+    void advanceEmpty(juce::dsp::AudioBlock<float>& block) noexcept;
+    float delaySeconds(const FxSettings& s) const noexcept;
+
+    double sampleRate = 48000.0;
+    int maxBlock = 0;
+    int latencySamples = 0;
+    FxSettings settings;
+    bool hasSettings = false;
+    bool waitingForSound = true;
+
+    detail::FxSmoothing smoothing;
+    detail::InputStage input;
+    detail::ToneStage tone;
+    detail::CompressorStage compressor;
+    detail::DriveStage drive;
+    detail::ModulationStage modulation;
+    detail::DelayStage delay;
+    detail::ReverbStage reverb;
+    detail::OutputLimiter limiter;
+};
+} // namespace acoustic
