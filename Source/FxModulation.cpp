@@ -50,8 +50,7 @@ float ModulationStage::processChannel(int channel, float x, float lfo, float sty
     const float tap1 = line.read(flangerMs * samplesPerMs);
 
     // Phaser: 100 Hz … 5 kHz at the centre, swept two octaves either way at full depth.
-    const float fp =
-        juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * m));
+    const float fp = juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * m));
     const float t = std::tan(juce::MathConstants<float>::pi * fp / (float)sampleRate);
     const float a = (1.0f - t) / (1.0f + t);
     float u = x + c.feedback * s.phaserFeedback;

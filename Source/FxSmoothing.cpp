@@ -28,18 +28,18 @@ bool oneOf(const char* id, std::initializer_list<const char*> ids) noexcept
 const FxRows& fxRows()
 {
     static const FxRows rows{
-        rowOf("tone"),        rowOf("body"),        rowOf("air"),         rowOf("lowCut"),
-        rowOf("bodyFreq"),    rowOf("toneMix"),     rowOf("compress"),    rowOf("compThreshold"),
-        rowOf("compRatio"),   rowOf("compAttack"),  rowOf("compRelease"), rowOf("compMakeup"),
-        rowOf("driveMix"),    rowOf("driveGain"),   rowOf("driveTone"),   rowOf("driveBias"),
-        rowOf("cabinet"),     rowOf("driveLevel"),  rowOf("chorus"),      rowOf("modRate"),
-        rowOf("modDepth"),    rowOf("modCentre"),   rowOf("modFeedback"), rowOf("modWidth"),
-        rowOf("delay"),       rowOf("delayTime"),   rowOf("feedback"),    rowOf("crossfeed"),
-        rowOf("delayLow"),    rowOf("delayHigh"),   rowOf("delayColour"), rowOf("delayWidth"),
-        rowOf("reverb"),      rowOf("reverbDecay"), rowOf("preDelay"),    rowOf("room"),
-        rowOf("damping"),     rowOf("reverbWidth"), rowOf("reverbLow"),   rowOf("reverbHigh"),
-        rowOf("output"),      rowOf("pan"),         rowOf("width"),       rowOf("fxMix"),
-        rowOf("ceiling"),     rowOf("limitRelease")};
+        rowOf("tone"),      rowOf("body"),        rowOf("air"),         rowOf("lowCut"),
+        rowOf("bodyFreq"),  rowOf("toneMix"),     rowOf("compress"),    rowOf("compThreshold"),
+        rowOf("compRatio"), rowOf("compAttack"),  rowOf("compRelease"), rowOf("compMakeup"),
+        rowOf("driveMix"),  rowOf("driveGain"),   rowOf("driveTone"),   rowOf("driveBias"),
+        rowOf("cabinet"),   rowOf("driveLevel"),  rowOf("chorus"),      rowOf("modRate"),
+        rowOf("modDepth"),  rowOf("modCentre"),   rowOf("modFeedback"), rowOf("modWidth"),
+        rowOf("delay"),     rowOf("delayTime"),   rowOf("feedback"),    rowOf("crossfeed"),
+        rowOf("delayLow"),  rowOf("delayHigh"),   rowOf("delayColour"), rowOf("delayWidth"),
+        rowOf("reverb"),    rowOf("reverbDecay"), rowOf("preDelay"),    rowOf("room"),
+        rowOf("damping"),   rowOf("reverbWidth"), rowOf("reverbLow"),   rowOf("reverbHigh"),
+        rowOf("output"),    rowOf("pan"),         rowOf("width"),       rowOf("fxMix"),
+        rowOf("ceiling"),   rowOf("limitRelease")};
     return rows;
 }
 
@@ -62,33 +62,34 @@ FxSmoothing::FxSmoothing()
 {
     const FxParameter* table = fxParameters();
     for (int i = 0; i < fxParameterCount; ++i)
-        conversions[(size_t) i] = conversionOf(table[i].id);
-    (void) fxRows();
+        conversions[(size_t)i] = conversionOf(table[i].id);
+    (void)fxRows();
 }
 
 void FxSmoothing::prepare(double rate, int maxBlock, const FxSettings& settings)
 {
     sampleRate = rate;
-    stride = (size_t) std::max(maxBlock, 1);
-    cooked.assign((size_t) fxParameterCount * stride, 0.0f);
-    switchValues.assign((size_t) fxPageCount * stride, 0.0f);
+    stride = (size_t)std::max(maxBlock, 1);
+    cooked.assign((size_t)fxParameterCount * stride, 0.0f);
+    switchValues.assign((size_t)fxPageCount * stride, 0.0f);
     for (int p = 0; p < fxParameterCount; ++p)
-        prepareSmoother(parameters[(size_t) p], rampSteps(0.04, rate), settings.values[(size_t) p]);
+        prepareSmoother(parameters[(size_t)p], rampSteps(0.04, rate), settings.values[(size_t)p]);
     for (int page = 0; page < fxPageCount; ++page)
-        prepareSmoother(switches[(size_t) page], rampSteps(0.02, rate), settings.enabled[(size_t) page] ? 1.0f : 0.0f);
+        prepareSmoother(switches[(size_t)page], rampSteps(0.02, rate),
+                        settings.enabled[(size_t)page] ? 1.0f : 0.0f);
 }
 
 void FxSmoothing::setTargets(const FxSettings& settings) noexcept
 {
     for (int p = 0; p < fxParameterCount; ++p)
-        parameters[(size_t) p].setTargetValue(settings.values[(size_t) p]);
+        parameters[(size_t)p].setTargetValue(settings.values[(size_t)p]);
     for (int page = 0; page < fxPageCount; ++page)
-        switches[(size_t) page].setTargetValue(settings.enabled[(size_t) page] ? 1.0f : 0.0f);
+        switches[(size_t)page].setTargetValue(settings.enabled[(size_t)page] ? 1.0f : 0.0f);
 }
 
 float FxSmoothing::convert(int parameter, float v) const noexcept
 {
-    switch (conversions[(size_t) parameter])
+    switch (conversions[(size_t)parameter])
     {
     case Conversion::Gain:
         return decibelGain(v);
@@ -108,11 +109,11 @@ float FxSmoothing::convert(int parameter, float v) const noexcept
 
 void FxSmoothing::cook(int samples) noexcept
 {
-    const int n = std::min(samples, (int) stride);
+    const int n = std::min(samples, (int)stride);
     for (int p = 0; p < fxParameterCount; ++p)
     {
-        auto& smoother = parameters[(size_t) p];
-        float* out = cooked.data() + (size_t) p * stride;
+        auto& smoother = parameters[(size_t)p];
+        float* out = cooked.data() + (size_t)p * stride;
         int j = 0;
         for (; j < n && smoother.isSmoothing(); ++j)
             out[j] = convert(p, smoother.getNextValue());
@@ -124,8 +125,8 @@ void FxSmoothing::cook(int samples) noexcept
     }
     for (int page = 0; page < fxPageCount; ++page)
     {
-        auto& smoother = switches[(size_t) page];
-        float* out = switchValues.data() + (size_t) page * stride;
+        auto& smoother = switches[(size_t)page];
+        float* out = switchValues.data() + (size_t)page * stride;
         int j = 0;
         for (; j < n && smoother.isSmoothing(); ++j)
             out[j] = smoother.getNextValue();

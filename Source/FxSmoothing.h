@@ -54,24 +54,23 @@ public:
 
     // Audio thread, real-time safe: the next n samples of every smoother, unconverted and unused,
     // except "modRate", whose values are handed to the LFO one by one.
-    template <typename LfoAdvance>
-    void skip(int samples, LfoAdvance&& advanceLfo) noexcept
+    template <typename LfoAdvance> void skip(int samples, LfoAdvance&& advanceLfo) noexcept
     {
-        auto& rate = parameters[(size_t) fxRows().modRate];
+        auto& rate = parameters[(size_t)fxRows().modRate];
         for (int j = 0; j < samples; ++j)
             advanceLfo(rate.getNextValue());
         for (int p = 0; p < fxParameterCount; ++p)
             if (p != fxRows().modRate)
-                parameters[(size_t) p].skip(samples);
+                parameters[(size_t)p].skip(samples);
         for (auto& s : switches)
             s.skip(samples);
     }
 
     // The cooked row of a parameter and the per-sample values (0 … 1) of a page switch.
-    const float* row(int parameter) const noexcept { return cooked.data() + (size_t) parameter * stride; }
+    const float* row(int parameter) const noexcept { return cooked.data() + (size_t)parameter * stride; }
     const float* pageSwitch(FxPage page) const noexcept
     {
-        return switchValues.data() + (size_t) page * stride;
+        return switchValues.data() + (size_t)page * stride;
     }
 
     static Conversion conversionOf(const char* id) noexcept;

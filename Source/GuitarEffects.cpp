@@ -36,16 +36,16 @@ void GuitarEffects::prepare(double rate, int maximumBlockSize, const FxSettings&
     settings = first;
 
     smoothing.prepare(rate, maxBlock, first);
-    drive.prepare(rate, maxBlock, (float) styleIndex(first.driveType));
+    drive.prepare(rate, maxBlock, (float)styleIndex(first.driveType));
     latencySamples = drive.latency();
     input.prepare(rate, latencySamples, maxBlock);
     tone.prepare(rate);
     compressor.prepare(rate, maxBlock);
-    modulation.prepare(rate, (float) styleIndex(first.modType));
+    modulation.prepare(rate, (float)styleIndex(first.modType));
     // The delay starts at the free time even when synced; setSettings then glides it to the beat.
-    delay.prepare(rate, first.values[(size_t) rows.delayTime] * 0.001f * (float) rate);
-    reverb.prepare(rate, styleIndex(first.reverbType), first.values[(size_t) rows.room],
-                   first.values[(size_t) rows.reverbDecay]);
+    delay.prepare(rate, first.values[(size_t)rows.delayTime] * 0.001f * (float)rate);
+    reverb.prepare(rate, styleIndex(first.reverbType), first.values[(size_t)rows.room],
+                   first.values[(size_t)rows.reverbDecay]);
     limiter.prepare(rate, maxBlock);
 
     setSettings(first);
@@ -56,8 +56,8 @@ void GuitarEffects::prepare(double rate, int maximumBlockSize, const FxSettings&
 float GuitarEffects::delaySeconds(const FxSettings& s) const noexcept
 {
     if (s.delaySync != 0)
-        return (float) (syncBeats[juce::jlimit(0, 6, s.delaySync)] * 60.0 / juce::jlimit(30.0, 300.0, s.bpm));
-    return s.values[(size_t) fxRows().delayTime] * 0.001f;
+        return (float)(syncBeats[juce::jlimit(0, 6, s.delaySync)] * 60.0 / juce::jlimit(30.0, 300.0, s.bpm));
+    return s.values[(size_t)fxRows().delayTime] * 0.001f;
 }
 
 void GuitarEffects::setSettings(const FxSettings& next) noexcept
@@ -67,15 +67,15 @@ void GuitarEffects::setSettings(const FxSettings& next) noexcept
     hasSettings = true;
     settings = next;
     const auto& rows = fxRows();
-    const auto value = [&](int row) { return next.values[(size_t) row]; };
+    const auto value = [&](int row) { return next.values[(size_t)row]; };
 
     smoothing.setTargets(next);
-    drive.setStyle((float) styleIndex(next.driveType));
-    modulation.setStyle((float) styleIndex(next.modType));
+    drive.setStyle((float)styleIndex(next.driveType));
+    modulation.setStyle((float)styleIndex(next.modType));
     compressor.setParameters(value(rows.compThreshold), value(rows.compRatio), value(rows.compAttack),
                              value(rows.compRelease));
     limiter.setParameters(value(rows.ceiling), value(rows.limitRelease));
-    delay.setTime(delaySeconds(next) * (float) sampleRate);
+    delay.setTime(delaySeconds(next) * (float)sampleRate);
     reverb.setSpace(styleIndex(next.reverbType), value(rows.room), value(rows.reverbDecay));
 }
 
@@ -95,16 +95,15 @@ void GuitarEffects::reset() noexcept
 double GuitarEffects::tail() const noexcept
 {
     const auto& rows = fxRows();
-    const auto value = [&](int row) { return (double) settings.values[(size_t) row]; };
+    const auto value = [&](int row) { return (double)settings.values[(size_t)row]; };
     double seconds = 0.0;
-    if (settings.enabled[(size_t) FxPage::Reverb] && value(rows.reverb) > 0.0)
+    if (settings.enabled[(size_t)FxPage::Reverb] && value(rows.reverb) > 0.0)
         seconds += value(rows.reverbDecay) * 1.5 + value(rows.preDelay) * 0.001;
-    if (settings.enabled[(size_t) FxPage::Delay] && value(rows.delay) > 0.0)
+    if (settings.enabled[(size_t)FxPage::Delay] && value(rows.delay) > 0.0)
     {
-        const double period = settings.delaySync != 0
-                                  ? syncBeats[juce::jlimit(0, 6, settings.delaySync)] * 60.0 /
-                                        juce::jlimit(30.0, 300.0, settings.bpm)
-                                  : value(rows.delayTime) * 0.001;
+        const double period = settings.delaySync != 0 ? syncBeats[juce::jlimit(0, 6, settings.delaySync)] *
+                                                            60.0 / juce::jlimit(30.0, 300.0, settings.bpm)
+                                                      : value(rows.delayTime) * 0.001;
         const double fb = value(rows.feedback) * 0.01;
         // Enough repeats for the echoes to fall by 80 dB.
         const double repeats = fb > 0.001 ? std::ceil(std::log(0.0001) / std::log(fb)) : 1.0;
@@ -131,14 +130,14 @@ void GuitarEffects::process(juce::AudioBuffer<float>& buffer, int startSample, i
     for (int offset = 0; offset < count; offset += maxBlock)
     {
         const int n = std::min(maxBlock, count - offset);
-        auto block = stereo.getSubBlock((size_t) (startSample + offset), (size_t) n);
+        auto block = stereo.getSubBlock((size_t)(startSample + offset), (size_t)n);
         chunk(block);
     }
 }
 
 void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const int n = (int) block.getNumSamples();
+    const int n = (int)block.getNumSamples();
     float* left = block.getChannelPointer(0);
     float* right = block.getChannelPointer(1);
 
@@ -191,12 +190,13 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         const float *driveMix = row(rows.driveMix), *chorus = row(rows.chorus), *modRate = row(rows.modRate),
                     *modDepth = row(rows.modDepth), *modCentre = row(rows.modCentre),
                     *modFeedback = row(rows.modFeedback), *modWidth = row(rows.modWidth);
-        const float *delayMix = row(rows.delay), *feedback = row(rows.feedback), *crossfeed = row(rows.crossfeed),
-                    *delayLow = row(rows.delayLow), *delayHigh = row(rows.delayHigh),
-                    *delayColour = row(rows.delayColour), *delayWidth = row(rows.delayWidth);
-        const float *reverbMix = row(rows.reverb), *preDelay = row(rows.preDelay), *damping = row(rows.damping),
-                    *reverbWidth = row(rows.reverbWidth), *reverbLow = row(rows.reverbLow),
-                    *reverbHigh = row(rows.reverbHigh);
+        const float *delayMix = row(rows.delay), *feedback = row(rows.feedback),
+                    *crossfeed = row(rows.crossfeed), *delayLow = row(rows.delayLow),
+                    *delayHigh = row(rows.delayHigh), *delayColour = row(rows.delayColour),
+                    *delayWidth = row(rows.delayWidth);
+        const float *reverbMix = row(rows.reverb), *preDelay = row(rows.preDelay),
+                    *damping = row(rows.damping), *reverbWidth = row(rows.reverbWidth),
+                    *reverbLow = row(rows.reverbLow), *reverbHigh = row(rows.reverbHigh);
         const float *fxMix = row(rows.fxMix), *width = row(rows.width), *pan = row(rows.pan),
                     *gain = row(rows.output);
         const float* driveOn = smoothing.pageSwitch(FxPage::Drive);
@@ -205,7 +205,7 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         const float* reverbOn = smoothing.pageSwitch(FxPage::Reverb);
         const float* dryLeft = input.dryChannel(0);
         const float* dryRight = input.dryChannel(1);
-        const auto samplesPerMs = (float) (sampleRate * 0.001);
+        const auto samplesPerMs = (float)(sampleRate * 0.001);
 
         for (int j = 0; j < n; ++j)
         {
@@ -239,7 +239,7 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
 
 void GuitarEffects::advanceEmpty(juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const int n = (int) block.getNumSamples();
+    const int n = (int)block.getNumSamples();
     input.advanceEmpty(n);
     drive.advanceEmpty(n);
     modulation.advanceEmpty(n);

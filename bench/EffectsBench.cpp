@@ -17,7 +17,7 @@ void set(acoustic::FxSettings& s, const char* id, float value)
     const auto* table = acoustic::fxParameters();
     for (int i = 0; i < acoustic::fxParameterCount; ++i)
         if (std::strcmp(table[i].id, id) == 0)
-            s.values[(size_t) i] = value;
+            s.values[(size_t)i] = value;
 }
 
 // A guitar-like test signal: decaying plucked partials, a new note every 250 ms.
@@ -33,8 +33,8 @@ juce::AudioBuffer<float> pluckedSignal()
         for (int h = 1; h <= 6; ++h)
             x += std::sin(juce::MathConstants<double>::twoPi * f * h * t) * std::exp(-t * 3.0 * h) / h;
         const float noise = 0.002f * (random.nextFloat() - 0.5f);
-        signal.setSample(0, i, 0.35f * (float) x + noise);
-        signal.setSample(1, i, 0.3f * (float) x - noise);
+        signal.setSample(0, i, 0.35f * (float)x + noise);
+        signal.setSample(1, i, 0.3f * (float)x - noise);
     }
     return signal;
 }
@@ -43,7 +43,7 @@ void reportShare(benchmark::State& state)
 {
     const double audioSeconds = secondBlocks * block / rate;
     // With kIsRate | kInvert the counter reads elapsed seconds / (iterations · audio seconds / 100).
-    state.counters["core_%"] = benchmark::Counter((double) state.iterations() * audioSeconds / 100.0,
+    state.counters["core_%"] = benchmark::Counter((double)state.iterations() * audioSeconds / 100.0,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -80,7 +80,12 @@ static void BM_EffectsAllPagesMixesUp(benchmark::State& state)
     s.reverbType = 1;
     runChain(state, s);
 }
-BENCHMARK(BM_EffectsAllPagesMixesUp)->Arg(0)->Arg(1)->Arg(2)->ArgName("driveType")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectsAllPagesMixesUp)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("driveType")
+    ->Unit(benchmark::kMillisecond);
 
 // The default effect settings every factory sound starts from (compressor and reverb in use).
 static void BM_EffectsDefaultSettings(benchmark::State& state)

@@ -23,7 +23,7 @@ inline int row(const char* id)
 
 inline void set(acoustic::FxSettings& s, const char* id, float value)
 {
-    s.values[(size_t) row(id)] = value;
+    s.values[(size_t)row(id)] = value;
 }
 
 inline acoustic::FxSettings allPagesOff()
@@ -35,7 +35,7 @@ inline acoustic::FxSettings allPagesOff()
 
 inline void enable(acoustic::FxSettings& s, acoustic::FxPage page, bool on = true)
 {
-    s.enabled[(size_t) page] = on;
+    s.enabled[(size_t)page] = on;
 }
 
 // A page's factory preset applied as the effects panel does: the page's rows to their
@@ -45,10 +45,10 @@ inline void applyPreset(acoustic::FxSettings& s, acoustic::FxPage page, const ac
     const auto* table = acoustic::fxParameters();
     for (int i = 0; i < acoustic::fxParameterCount; ++i)
         if (table[i].page == page)
-            s.values[(size_t) i] = table[i].defaultValue;
+            s.values[(size_t)i] = table[i].defaultValue;
     enable(s, page);
     for (const auto& v : preset.values)
-        s.values[(size_t) v.index] = v.value;
+        s.values[(size_t)v.index] = v.value;
     if (page == acoustic::FxPage::Delay)
         s.delaySync = preset.sync;
     else if (page == acoustic::FxPage::Drive)
@@ -69,9 +69,9 @@ inline Stereo run(acoustic::GuitarEffects& fx, const Stereo& in, int block)
 {
     Stereo out{in.left, in.right};
     juce::AudioBuffer<float> buffer(2, block);
-    for (size_t start = 0; start < in.left.size(); start += (size_t) block)
+    for (size_t start = 0; start < in.left.size(); start += (size_t)block)
     {
-        const int n = (int) std::min((size_t) block, in.left.size() - start);
+        const int n = (int)std::min((size_t)block, in.left.size() - start);
         buffer.copyFrom(0, 0, in.left.data() + start, n);
         buffer.copyFrom(1, 0, in.right.data() + start, n);
         fx.process(buffer, 0, n);
@@ -84,17 +84,17 @@ inline Stereo run(acoustic::GuitarEffects& fx, const Stereo& in, int block)
 inline Stereo noise(int length, float amplitude, int seed, float offset = 0.0f)
 {
     juce::Random random(seed);
-    Stereo s{std::vector<float>((size_t) length), std::vector<float>((size_t) length)};
+    Stereo s{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
     for (int i = 0; i < length; ++i)
     {
-        s.left[(size_t) i] = offset + amplitude * (random.nextFloat() * 2.0f - 1.0f);
-        s.right[(size_t) i] = offset + amplitude * (random.nextFloat() * 2.0f - 1.0f);
+        s.left[(size_t)i] = offset + amplitude * (random.nextFloat() * 2.0f - 1.0f);
+        s.right[(size_t)i] = offset + amplitude * (random.nextFloat() * 2.0f - 1.0f);
     }
     return s;
 }
 
 inline Stereo silence(int length)
 {
-    return {std::vector<float>((size_t) length, 0.0f), std::vector<float>((size_t) length, 0.0f)};
+    return {std::vector<float>((size_t)length, 0.0f), std::vector<float>((size_t)length, 0.0f)};
 }
 } // namespace fx_test

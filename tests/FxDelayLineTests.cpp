@@ -89,7 +89,7 @@ TEST(FxBuildingBlocks, TanhMatchesTheLibraryAndIsOdd)
 {
     for (float x = -12.0f; x <= 12.0f; x += 0.00137f)
     {
-        const double exact = std::tanh((double) x);
+        const double exact = std::tanh((double)x);
         const float t = acoustic::detail::tanhFloat(x);
         ASSERT_NEAR(t, exact, 2e-6 * std::abs(exact) + 1e-30) << x;
         ASSERT_EQ(acoustic::detail::tanhFloat(-x), -t);
@@ -104,7 +104,8 @@ TEST(FxBuildingBlocks, CoefficientsAreLimitedToFiveHertzAndPointFourFiveOfTheRat
     using acoustic::detail::onePoleCoefficient;
     EXPECT_EQ(onePoleCoefficient(1.0f, 48000.0), onePoleCoefficient(5.0f, 48000.0));
     EXPECT_EQ(onePoleCoefficient(30000.0f, 48000.0), onePoleCoefficient(21600.0f, 48000.0));
-    EXPECT_NEAR(onePoleCoefficient(1000.0f, 48000.0), std::exp(-2.0 * juce::MathConstants<double>::pi / 48.0), 1e-6);
+    EXPECT_NEAR(onePoleCoefficient(1000.0f, 48000.0), std::exp(-2.0 * juce::MathConstants<double>::pi / 48.0),
+                1e-6);
     EXPECT_EQ(acoustic::detail::decibelGain(-100.0f), 0.0f);
     EXPECT_NEAR(acoustic::detail::decibelGain(-6.0f), 0.501187f, 1e-6f);
 }

@@ -14,10 +14,10 @@ std::vector<FxSettings> factoryPresetSettings()
 {
     std::vector<FxSettings> all;
     for (int page = 0; page < acoustic::fxPageCount; ++page)
-        for (const auto& preset : acoustic::fxPresets((FxPage) page))
+        for (const auto& preset : acoustic::fxPresets((FxPage)page))
         {
             FxSettings s;
-            fx_test::applyPreset(s, (FxPage) page, preset);
+            fx_test::applyPreset(s, (FxPage)page, preset);
             all.push_back(s);
         }
     return all;
@@ -34,9 +34,9 @@ FxSettings randomSettings(juce::Random& random)
         const auto& p = table[i];
         // A third of the values sit on a range end, where trouble usually starts.
         const int pick = random.nextInt(6);
-        s.values[(size_t) i] = pick == 0   ? p.minimum
-                               : pick == 1 ? p.maximum
-                                           : p.minimum + (p.maximum - p.minimum) * random.nextFloat();
+        s.values[(size_t)i] = pick == 0   ? p.minimum
+                              : pick == 1 ? p.maximum
+                                          : p.minimum + (p.maximum - p.minimum) * random.nextFloat();
     }
     for (auto& on : s.enabled)
         on = random.nextInt(4) != 0;
@@ -63,7 +63,8 @@ void render(GuitarEffects& fx, juce::AudioBuffer<float>& buffer, juce::Random& r
 {
     for (int done = 0; done < samples;)
     {
-        const int n = std::min(samples - done, 1 + random.nextInt(std::min(2 * maxBlock, buffer.getNumSamples())));
+        const int n =
+            std::min(samples - done, 1 + random.nextInt(std::min(2 * maxBlock, buffer.getNumSamples())));
         for (int c = 0; c < 2; ++c)
         {
             float* x = buffer.getWritePointer(c);
@@ -84,7 +85,7 @@ void render(GuitarEffects& fx, juce::AudioBuffer<float>& buffer, juce::Random& r
                 if (!std::isfinite(x[j]))
                     ++sweep.nonFinite;
                 else
-                    sweep.worst = std::max(sweep.worst, (double) std::abs(x[j]));
+                    sweep.worst = std::max(sweep.worst, (double)std::abs(x[j]));
                 if (shortcut && x[j] != 0.0f)
                     ++sweep.loudAfterReset;
             }
@@ -130,7 +131,7 @@ TEST(GuitarEffectsStability, FactoryPresetsAndRandomSettingsStayFiniteBoundedAnd
         }
     EXPECT_EQ(settingsRun, 15 * (39 + randomPerConfiguration));
     EXPECT_EQ(sweep.nonFinite, 0);
-    EXPECT_LE(sweep.worst, (double) 0.999999f);
+    EXPECT_LE(sweep.worst, (double)0.999999f);
     EXPECT_EQ(sweep.loudAfterReset, 0);
     EXPECT_EQ(sweep.allocations, 0u);
 }

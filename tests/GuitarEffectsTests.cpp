@@ -23,8 +23,8 @@ std::vector<float> alignedDry(const std::vector<float>& x, int latency)
         const float y = x[i] - previousIn + a * previousOut;
         previousIn = x[i];
         previousOut = y;
-        if (i + (size_t) latency < x.size())
-            out[i + (size_t) latency] = juce::jlimit(-0.999999f, 0.999999f, y);
+        if (i + (size_t)latency < x.size())
+            out[i + (size_t)latency] = juce::jlimit(-0.999999f, 0.999999f, y);
     }
     return out;
 }
@@ -34,7 +34,7 @@ double largestDifference(const std::vector<float>& a, const std::vector<float>& 
 {
     double d = 0.0;
     for (size_t i = from; i < std::min({a.size(), b.size(), to}); ++i)
-        d = std::max(d, (double) std::abs(a[i] - b[i]));
+        d = std::max(d, (double)std::abs(a[i] - b[i]));
     return d;
 }
 
@@ -63,7 +63,7 @@ TEST(GuitarEffects, EveryPageOffGivesTheDcBlockedInputDelayedByTheLatency)
     EXPECT_LT(largestDifference(out.left, alignedDry(in.left, fx.latency())), 2e-6);
     EXPECT_LT(largestDifference(out.right, alignedDry(in.right, fx.latency())), 2e-6);
     for (int i = 0; i < fx.latency(); ++i)
-        ASSERT_EQ(out.left[(size_t) i], 0.0f);
+        ASSERT_EQ(out.left[(size_t)i], 0.0f);
     // By the end the 0.3 offset is gone.
     double mean = 0.0;
     for (size_t i = 12000; i < 24000; ++i)
@@ -142,7 +142,7 @@ TEST(GuitarEffects, SilenceAfterResetTakesTheShortcutUntilTheFirstSound)
     {
         buffer.clear();
         fx.process(buffer, 0, -1);
-        tail = std::max(tail, (double) buffer.getMagnitude(0, 0, 512));
+        tail = std::max(tail, (double)buffer.getMagnitude(0, 0, 512));
     }
     EXPECT_GT(tail, 1e-4);
 
@@ -163,7 +163,8 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
     GuitarEffects fx, reference;
     fx.prepare(rate, block, toneOnly);
     reference.prepare(rate, block, allPagesOff());
-    Stereo first{{in.left.begin(), in.left.begin() + switchAt}, {in.right.begin(), in.right.begin() + switchAt}};
+    Stereo first{{in.left.begin(), in.left.begin() + switchAt},
+                 {in.right.begin(), in.right.begin() + switchAt}};
     Stereo second{{in.left.begin() + switchAt, in.left.end()}, {in.right.begin() + switchAt, in.right.end()}};
     auto a = run(fx, first, block);
     fx.setSettings(allPagesOff());
@@ -171,10 +172,10 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
     a.left.insert(a.left.end(), b.left.begin(), b.left.end());
     const auto ref = run(reference, in, block);
 
-    const size_t faded = (size_t) (switchAt + 960 + fx.latency());
+    const size_t faded = (size_t)(switchAt + 960 + fx.latency());
     EXPECT_LT(largestDifference(a.left, ref.left, faded), 2e-6);
     EXPECT_GT(largestDifference(a.left, ref.left, faded - 480, faded - 400), 0.01); // half way
-    EXPECT_GT(largestDifference(a.left, ref.left, 0, (size_t) switchAt), 0.05);
+    EXPECT_GT(largestDifference(a.left, ref.left, 0, (size_t)switchAt), 0.05);
 }
 
 TEST(GuitarEffects, LimiterSwitchFadesBetweenLimitedAndUnlimited)
@@ -215,7 +216,7 @@ int echoPosition(GuitarEffects& fx)
         if (std::abs(out.left[i]) > loudest)
         {
             loudest = std::abs(out.left[i]);
-            best = (int) i;
+            best = (int)i;
         }
     return best - fx.latency();
 }
