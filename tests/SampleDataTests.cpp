@@ -222,6 +222,18 @@ TEST(SampleDecoding, NoPrefixOrCorruptionOfAValidFileReadsOutOfBounds)
                     (void)s.interpolate(1, f + 0.5);
             }
         }
+
+    // Random corruptions of several bytes anywhere, sizes included, from a fixed seed.
+    juce::Random rng(20240605);
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto b = good;
+        for (int k = 1 + rng.nextInt(4); k > 0; --k)
+            b[size_t(rng.nextInt(int(b.size())))] = std::uint8_t(rng.nextInt(256));
+        GuitarSample s;
+        if (s.loadFromMemory(toBlock(b)))
+            expectInBounds(s);
+    }
 }
 
 TEST(SampleDecoding, LoadsFromFileAndFailsCleanly)
