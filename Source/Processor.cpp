@@ -52,9 +52,13 @@ void AcousticProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize
 {
     juce::ignoreUnused(maximumBlockSize);
     sampleRate = newSampleRate;
+    engine.prepare(newSampleRate);
 }
 
-void AcousticProcessor::releaseResources() {}
+void AcousticProcessor::releaseResources()
+{
+    engine.stop();
+}
 
 void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -73,7 +77,15 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         applyHost(s, head->getPosition(), wrapperType == wrapperType_Standalone);
     hostTempo.store(s.tempo);
 
-    drainCommands(resetRequested.exchange(false));
+    engine.setSettings(s);
+    engine.setBank(samples->set(juce::jlimit(0, SampleLibrary::numSlots - 1, s.mode)));
+
+    const bool reset = resetRequested.exchange(false);
+    if (reset)
+        engine.stop();
+    drainCommands(reset);
+
+    render(buffer, midi);
 
     updateMeter(buffer);
     // The instrument produces no MIDI.
@@ -100,7 +112,45 @@ void AcousticProcessor::drainCommands(bool discard) noexcept
     const auto scope = commandFifo.read(commandFifo.getNumReady());
     if (discard)
         return;
-    juce::ignoreUnused(scope);
+    scope.forEach([this](int index) { execute(commands[size_t(index)]); });
+}
+
+void AcousticProcessor::execute(const GuitarCommand& command) noexcept
+{
+    switch (command.kind)
+    {
+        case GuitarCommand::Pluck:
+            engine.pluck(command.string, command.fret, command.velocity);
+            break;
+        case GuitarCommand::Stop:
+            engine.stop();
+            break;
+        default:
+            engine.playChord(command.kind == GuitarCommand::StrumUp ? -1 : 1, command.kind == GuitarCommand::PickChord,
+                             -1, 1, 0);
+            break;
+    }
+}
+
+void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept
+{
+    auto* left = buffer.getWritePointer(0);
+    auto* right = buffer.getWritePointer(1);
+    const int length = buffer.getNumSamples();
+    auto next = midi.cbegin();
+    const auto end = midi.cend();
+    for (int i = 0; i < length; ++i)
+    {
+        // Every event due at or before this sample reaches the engine before it renders it.
+        for (; next != end && (*next).samplePosition <= i; ++next)
+        {
+            const auto event = *next;
+            if (event.numBytes < 1 || event.numBytes > 3)
+                continue;
+            engine.handle(juce::MidiMessage(event.data, event.numBytes, event.samplePosition));
+        }
+        engine.tick(left[i], right[i]);
+    }
 }
 
 void AcousticProcessor::updateMeter(const juce::AudioBuffer<float>& buffer) noexcept
@@ -186,6 +236,12 @@ FxSettings AcousticProcessor::effectSettings() const
 
 ChordShape AcousticProcessor::selectedShape() const
 {
+    // A "Chord keys" key in charge decides the chord until the editor chooses one.
+    const int liveRoot = engine.liveRoot.load();
+    const int liveNote = engine.liveNote.load();
+    if (liveRoot >= 0 && liveNote >= 0)
+        return chords.midiShape(liveNote, truncated(value("quality")), truncated(value("voicing")),
+                                truncated(value("bass")) - 1, guitarSetup());
     return chords.playableShape(truncated(value("root")), truncated(value("quality")),
                                 truncated(value("voicing")), truncated(value("bass")) - 1, guitarSetup());
 }
@@ -193,7 +249,9 @@ ChordShape AcousticProcessor::selectedShape() const
 juce::String AcousticProcessor::chordName() const
 {
     const auto shape = selectedShape();
-    return chords.symbol(truncated(value("root")), truncated(value("quality")), &shape);
+    const int liveRoot = engine.liveRoot.load();
+    const int root = liveRoot >= 0 ? liveRoot : truncated(value("root"));
+    return chords.symbol(root, truncated(value("quality")), &shape);
 }
 
 bool AcousticProcessor::stringEnabled(int string) const

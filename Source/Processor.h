@@ -3,6 +3,7 @@
 #include "ChordLibrary.h"
 #include "EngineSettings.h"
 #include "FxModel.h"
+#include "GuitarEngine.h"
 #include "GuitarPresets.h"
 #include "ParameterIds.h"
 #include "SampleLibrary.h"
@@ -126,6 +127,8 @@ public:
     std::atomic<std::int32_t> performancePage{0};
     ChordLibrary chords;
     juce::SharedResourcePointer<SampleLibrary> samples;
+    // Plays the guitar on the audio thread; the editor reads its published atomics.
+    GuitarEngine engine{chords};
     juce::AudioProcessorValueTreeState state;
     GuitarPresets presets;
     // Output peak level (linear, full scale 1), held with a 120 ms fall. Written by the audio thread.
@@ -136,6 +139,11 @@ public:
 private:
     // Discards or runs every queued command. Audio thread; real-time safe.
     void drainCommands(bool discard) noexcept;
+    // Runs one editor command on the engine. Audio thread; real-time safe.
+    void execute(const GuitarCommand& command) noexcept;
+    // Hands the block's MIDI to the engine at each event's sample while the engine renders
+    // into the first two channels. Audio thread; real-time safe.
+    void render(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
     // Folds the block's output peak into outputLevel. Audio thread; real-time safe.
     void updateMeter(const juce::AudioBuffer<float>& buffer) noexcept;
     // The raw value behind a parameter identifier that the layout creates. Any thread.
