@@ -36,7 +36,33 @@ file(GLOB kelmo_core_sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.h")
 
-add_library(kelmo_core STATIC ${kelmo_core_sources})
+# The plug-in's shared code. The format targets (kelmo_core_VST3, kelmo_core_LV2,
+# kelmo_core_Standalone) add only their thin wrappers on top of it. The codes and the LV2 URI are
+# stored by hosts in their projects: they never change.
+set(KELMO_LV2_URI "urn:kelmo-audio:acoustic")
+juce_add_plugin(kelmo_core
+    PRODUCT_NAME "Kelmo Acoustic"
+    PLUGIN_NAME "Kelmo Acoustic"
+    COMPANY_NAME "Kelmo Audio"
+    DESCRIPTION "Sample-based acoustic guitar, nylon and steel"
+    BUNDLE_ID "com.kelmo-audio.acoustic"
+    VERSION 5.2.0
+    PLUGIN_MANUFACTURER_CODE Kelm
+    PLUGIN_CODE Kacu
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Sampler
+    LV2URI "${KELMO_LV2_URI}"
+    FORMATS VST3 LV2 Standalone
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+target_sources(kelmo_core PRIVATE ${kelmo_core_sources})
+# Debian's JUCE defines a fallback URI (the product name) before the LV2 wrapper reads the one
+# generated from LV2URI, so the bundle would publish "Kelmo Acoustic" as its URI. Defining it
+# here, for the shared code and every wrapper, makes the chosen URI the only one.
+target_compile_definitions(kelmo_core PUBLIC JucePlugin_LV2URI="${KELMO_LV2_URI}")
 
 target_compile_definitions(kelmo_core PUBLIC
     JUCE_USE_FLAC=0
@@ -74,5 +100,7 @@ endif()
 
 target_include_directories(kelmo_core INTERFACE
     $<TARGET_PROPERTY:kelmo_core,INCLUDE_DIRECTORIES>)
+# The format wrappers get their definitions from JUCE itself (each builds one format only); passing
+# the shared code's "every format" flags on to them as well would contradict those.
 target_compile_definitions(kelmo_core INTERFACE
-    $<TARGET_PROPERTY:kelmo_core,COMPILE_DEFINITIONS>)
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:JUCE_TARGET_KIND_STRING>>>:$<TARGET_PROPERTY:kelmo_core,COMPILE_DEFINITIONS>>)

@@ -111,7 +111,9 @@ TEST(FxModelPages, NamesSwitchesAndStyles)
         const auto styles = fxStyles(c.page);
         EXPECT_EQ(styles.size(), c.styles) << c.name;
         if (c.styles > 0)
+        {
             EXPECT_EQ(styles[0], c.firstStyle);
+        }
     }
     EXPECT_EQ(fxStyles(FxPage::Delay).joinIntoString(","),
               "Free time,1/16,1/8,1/8 dotted,1/4,1/4 dotted,1/2");
@@ -221,7 +223,9 @@ TEST(FxModelPresets, SpotValues)
     EXPECT_FLOAT_EQ(valueOf(fxPresets(FxPage::Output)[2], "width"), 145.0f);
     for (const auto page : allPages)
         if (page == FxPage::Tone || page == FxPage::Comp || page == FxPage::Output)
+        {
             EXPECT_TRUE(fxPresets(page)[0].values.empty()) << fxPageName(page);
+        }
 }
 
 TEST(FxModelText, ValuesShowInTheirUnits)
