@@ -50,14 +50,17 @@ bool AcousticProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void AcousticProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
 {
-    juce::ignoreUnused(maximumBlockSize);
     sampleRate = newSampleRate;
     engine.prepare(newSampleRate);
+    effects.prepare(newSampleRate, maximumBlockSize, effectSettings());
+    // The drive's oversampler delays the whole chain; the host compensates for it.
+    setLatencySamples(effects.latency());
 }
 
 void AcousticProcessor::releaseResources()
 {
     engine.stop();
+    effects.reset();
 }
 
 void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -79,10 +82,15 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     engine.setSettings(s);
     engine.setBank(samples->set(juce::jlimit(0, SampleLibrary::numSlots - 1, s.mode)));
+    // Read after the host tempo is stored, so a synced delay follows the host.
+    effects.setSettings(effectSettings());
 
     const bool reset = resetRequested.exchange(false);
     if (reset)
+    {
         engine.stop();
+        effects.reset();
+    }
     drainCommands(reset);
 
     render(buffer, midi);
@@ -90,6 +98,13 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     updateMeter(buffer);
     // The instrument produces no MIDI.
     midi.clear();
+}
+
+void AcousticProcessor::cutEffects(juce::AudioBuffer<float>& buffer, int& start, int i) noexcept
+{
+    effects.process(buffer, start, i - start);
+    effects.reset();
+    start = i;
 }
 
 void AcousticProcessor::applyHost(EngineSettings& s,
@@ -124,6 +139,7 @@ void AcousticProcessor::execute(const GuitarCommand& command) noexcept
             break;
         case GuitarCommand::Stop:
             engine.stop();
+            effects.reset();
             break;
         default:
             engine.playChord(command.kind == GuitarCommand::StrumUp ? -1 : 1, command.kind == GuitarCommand::PickChord,
@@ -139,6 +155,9 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
     const int length = buffer.getNumSamples();
     auto next = midi.cbegin();
     const auto end = midi.cend();
+    // The effects run over each stretch since the last cut, so a stop ends their tails exactly
+    // at its own sample.
+    int start = 0;
     for (int i = 0; i < length; ++i)
     {
         // Every event due at or before this sample reaches the engine before it renders it.
@@ -147,10 +166,14 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
             const auto event = *next;
             if (event.numBytes < 1 || event.numBytes > 3)
                 continue;
-            engine.handle(juce::MidiMessage(event.data, event.numBytes, event.samplePosition));
+            const juce::MidiMessage message(event.data, event.numBytes, event.samplePosition);
+            if (message.isAllSoundOff() || (message.isNoteOn() && message.getNoteNumber() == 29))
+                cutEffects(buffer, start, i);
+            engine.handle(message);
         }
         engine.tick(left[i], right[i]);
     }
+    effects.process(buffer, start, length - start);
 }
 
 void AcousticProcessor::updateMeter(const juce::AudioBuffer<float>& buffer) noexcept

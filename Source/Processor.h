@@ -3,6 +3,7 @@
 #include "ChordLibrary.h"
 #include "EngineSettings.h"
 #include "FxModel.h"
+#include "GuitarEffects.h"
 #include "GuitarEngine.h"
 #include "GuitarPresets.h"
 #include "ParameterIds.h"
@@ -156,8 +157,14 @@ private:
 public:
     // Set when the engine and the effects must be cleared at the start of the next block.
     std::atomic<bool> resetRequested{false};
+    // The studio effects chain; run over every rendered block, cut at a stop's exact sample.
+    GuitarEffects effects;
 
 private:
+    // Runs the effects over the samples rendered since the last cut and clears them, so their
+    // tails end at sample i: an All Sound Off or the stop key. Audio thread; real-time safe.
+    void cutEffects(juce::AudioBuffer<float>& buffer, int& start, int i) noexcept;
+
     // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
     std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fxValues{};
     double sampleRate = 48000.0;
