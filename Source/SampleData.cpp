@@ -65,8 +65,13 @@ bool GuitarSample::load(const juce::File& file)
     if (!file.existsAsFile() || size < 44 || size > maxFileBytes)
         return false;
 
+    // One read straight into a block of the file's size: no growing buffer, no second copy.
+    juce::FileInputStream in(file);
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (!in.openedOk())
+        return false;
+    bytes.setSize(size_t(size), false);
+    if (in.read(bytes.getData(), int(size)) != int(size) || !in.isExhausted())
         return false;
     return loadFromMemory(std::move(bytes));
 }
@@ -149,10 +154,18 @@ bool GuitarSample::parse()
 
 void GuitarSample::analyse() noexcept
 {
+    // The analysis walks the frames directly: the bounds were checked once by parse().
+    const auto* base = static_cast<const std::uint8_t*>(data.getData()) + dataOffset;
+    const auto frameBytes = std::size_t(channels) * std::size_t(bytesPerSample);
+    auto sampleAt = [&](std::size_t frame, int ch) {
+        return decode(base + frame * frameBytes + std::size_t(ch) * std::size_t(bytesPerSample),
+                      bytesPerSample);
+    };
+
     float largest = 0.0f;
-    for (int frame = 0; frame < frames; frame += 4)
+    for (std::size_t frame = 0; frame < std::size_t(frames); frame += 4)
         for (int ch = 0; ch < channels; ++ch)
-            largest = std::max(largest, std::abs(read(ch, frame)));
+            largest = std::max(largest, std::abs(sampleAt(frame, ch)));
     peak = largest;
 
     const auto window = std::min<std::int64_t>(std::int64_t(2) * sampleRate, std::int64_t(frames) - 1);
@@ -161,10 +174,10 @@ void GuitarSample::analyse() noexcept
     startFrame = 0;
     for (std::int64_t frame = 0; frame < window; ++frame)
     {
-        const auto f = int(frame);
-        if (std::abs(read(0, f)) + std::abs(read(last, f)) > threshold)
+        if (std::abs(sampleAt(std::size_t(frame), 0)) + std::abs(sampleAt(std::size_t(frame), last)) >
+            threshold)
         {
-            startFrame = std::max(0, f - sampleRate / 500);
+            startFrame = std::max(0, int(frame) - sampleRate / 500);
             break;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 
 // Load time of a whole Samples folder, from constructing the library to both guitars being ready,
@@ -38,6 +39,14 @@ std::int64_t residentBytes()
     return resident * std::int64_t(sysconf(_SC_PAGESIZE));
 }
 
+// Heap bytes in use (small-chunk arenas plus separately mapped blocks). Unlike the resident size
+// it does not count memory the allocator keeps after a previous iteration freed it.
+std::int64_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return std::int64_t(info.uordblks) + std::int64_t(info.hblkhd);
+}
+
 void setEnvironment(const char* name, const juce::String& value)
 {
     ::setenv(name, value.toRawUTF8(), 1);
@@ -54,10 +63,14 @@ void BM_SampleLibraryLoadFullSet(benchmark::State& state)
     setEnvironment(acoustic::SampleLibrary::environmentVariable, root.getFullPathName());
     const auto onDisk = folderBytes(root);
 
-    std::int64_t heldBytes = 0, residentGrowth = 0;
+    // Only the process's first load starts from memory it never had; later ones reuse pages the
+    // allocator kept, so the resident growth is taken once and reported in every repetition.
+    static std::int64_t residentGrowth = -1;
+    std::int64_t heldBytes = 0, heapGrowth = 0;
     for (auto _ : state)
     {
         const auto before = residentBytes();
+        const auto heapBefore = heapInUse();
         auto library = std::make_unique<acoustic::SampleLibrary>();
         if (!library->waitUntilReady(120000))
         {
@@ -65,7 +78,9 @@ void BM_SampleLibraryLoadFullSet(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        residentGrowth = std::max(residentGrowth, residentBytes() - before);
+        if (residentGrowth < 0)
+            residentGrowth = residentBytes() - before;
+        heapGrowth = std::max(heapGrowth, heapInUse() - heapBefore);
         heldBytes = 0;
         for (int guitar = 0; guitar < acoustic::SampleLibrary::numGuitars; ++guitar)
         {
@@ -82,8 +97,11 @@ void BM_SampleLibraryLoadFullSet(benchmark::State& state)
     }
     state.counters["folder_MB"] = double(onDisk) / 1e6;
     state.counters["held_MB"] = double(heldBytes) / 1e6;
-    state.counters["rss_growth_MB"] = double(residentGrowth) / 1e6;
-    state.counters["rss_over_folder_pct"] = 100.0 * (double(residentGrowth) / double(onDisk) - 1.0);
+    state.counters["first_load_rss_growth_MB"] = double(residentGrowth) / 1e6;
+    state.counters["heap_growth_MB"] = double(heapGrowth) / 1e6;
+    state.counters["heap_over_folder_pct"] = 100.0 * (double(heapGrowth) / double(onDisk) - 1.0);
+    state.counters["first_load_rss_over_folder_pct"] =
+        100.0 * (double(residentGrowth) / double(onDisk) - 1.0);
 }
 BENCHMARK(BM_SampleLibraryLoadFullSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 } // namespace
