@@ -3,6 +3,7 @@
 #include "ChordLibrary.h"
 #include "EngineSettings.h"
 #include "SampleData.h"
+#include "VoiceReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -62,6 +63,7 @@ public:
         std::int64_t keyReleaseTime = -1;
         std::uint64_t serial = 0; // start order, smallest is oldest
         double attackScale = 0.0; // 1 / frames of the 65 ms pick attack, kept for the render loop
+        voice_reader::Taps taps;  // the recording's frames around the read position, decoded
     };
 
     /** A note waiting for its time. */

@@ -175,7 +175,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
         const float amp = fadeOut * v.gate * v.envelope * v.gain * fadeIn * channelGain[ch];
 
         float l, r;
-        readStereo(recording, v.position, l, r);
+        readStereo(recording, v.position, v.taps, l, r);
         v.lowpass[0] = (1.0f - c) * l + c * v.lowpass[0];
         v.lowpass[1] = (1.0f - c) * r + c * v.lowpass[1];
 

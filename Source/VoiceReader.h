@@ -10,9 +10,10 @@ namespace acoustic
 /**
     Reads both channels of a recording at a fractional frame position in one go: the same
     four-point Catmull-Rom value, bit for bit, as GuitarSample::interpolate gives for channel 0
-    and channel 1, but decoding the eight taps from one address computation so the voice loop
-    does not pay for two out-of-line calls and their repeated checks. Positions near either end
-    of the recording fall back to interpolate itself.
+    and channel 1. A voice keeps the decoded taps of its last read, so as playback moves on by
+    about a frame per sample only the newest frame is decoded; the voice loop also avoids two
+    out-of-line calls and their repeated checks. Positions near either end of the recording
+    fall back to interpolate itself.
 
     Any thread; real-time safe (no allocation, no lock).
 */
@@ -37,53 +38,90 @@ inline float catmullRom(float xm1, float x0, float x1, float x2, float t) noexce
     return x0 + 0.5f * t * ((x1 - xm1) + t * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + t * (3.0f * (x0 - x1) + x2 - xm1)));
 }
 
+template <int Bytes>
+inline float decode(const std::uint8_t* p) noexcept
+{
+    if constexpr (Bytes == 3)
+        return decode24(p);
+    else
+        return decode16(p);
+}
+
+/** The decoded taps of the frames first .. first+3 of both channels. */
+struct Taps
+{
+    int first = -1000000; // no frame decoded yet
+    float left[4] = {};
+    float right[4] = {};
+};
+
+// Brings the taps to frames first .. first+3. Playback moves about one frame per sample, so
+// usually one frame is decoded and three are kept from the previous sample.
 template <int Bytes, int Channels>
-inline void interior(const std::uint8_t* frame, float t, float& left, float& right) noexcept
+inline void refill(const std::uint8_t* data, Taps& taps, int first) noexcept
 {
     constexpr int stride = Bytes * Channels;
-    const auto decode = [](const std::uint8_t* p) { return Bytes == 3 ? decode24(p) : decode16(p); };
-    left = catmullRom(decode(frame), decode(frame + stride), decode(frame + 2 * stride), decode(frame + 3 * stride), t);
-    if constexpr (Channels == 2)
+    const int shift = first - taps.first;
+    int from = 0;
+    if (shift > 0 && shift < 4)
     {
-        const auto* r = frame + Bytes;
-        right = catmullRom(decode(r), decode(r + stride), decode(r + 2 * stride), decode(r + 3 * stride), t);
+        for (int k = 0; k + shift < 4; ++k)
+        {
+            taps.left[k] = taps.left[k + shift];
+            taps.right[k] = taps.right[k + shift];
+        }
+        from = 4 - shift;
     }
-    else
+    for (int k = from; k < 4; ++k)
     {
-        right = left;
+        const auto* p = data + std::uint64_t(first + k) * std::uint64_t(stride);
+        taps.left[k] = decode<Bytes>(p);
+        taps.right[k] = Channels == 2 ? decode<Bytes>(p + Bytes) : taps.left[k];
     }
+    taps.first = first;
 }
 } // namespace voice_reader
 
-inline void readStereo(const GuitarSample& recording, double position, float& left, float& right) noexcept
+inline void readStereo(const GuitarSample& recording, double position, voice_reader::Taps& taps, float& left,
+                       float& right) noexcept
 {
     const int i = int(position);
     // The taps are frames i-1 .. i+2; one more frame must follow for the 32-bit loads.
     if (position >= 1.0 && i + 3 < recording.frames)
     {
-        const float t = float(position - double(i));
-        const int stride = recording.channels * recording.bytesPerSample;
-        const auto* frame = static_cast<const std::uint8_t*>(recording.data.getData()) + recording.dataOffset
-                            + std::uint64_t(i - 1) * std::uint64_t(stride);
-        const int format = recording.bytesPerSample * 4 + recording.channels;
-        switch (format)
+        const auto* data = static_cast<const std::uint8_t*>(recording.data.getData()) + recording.dataOffset;
+        // Dozens of voices each stream through their own recording, more streams than the
+        // hardware prefetcher follows: ask for the data a few cache lines ahead.
+        __builtin_prefetch(data + std::uint64_t(i) * std::uint64_t(recording.channels * recording.bytesPerSample) + 256);
+        if (taps.first != i - 1)
         {
-            case 3 * 4 + 2:
-                voice_reader::interior<3, 2>(frame, t, left, right);
-                return;
-            case 3 * 4 + 1:
-                voice_reader::interior<3, 1>(frame, t, left, right);
-                return;
-            case 2 * 4 + 2:
-                voice_reader::interior<2, 2>(frame, t, left, right);
-                return;
-            case 2 * 4 + 1:
-                voice_reader::interior<2, 1>(frame, t, left, right);
-                return;
-            default:
-                break;
+            switch (recording.bytesPerSample * 4 + recording.channels)
+            {
+                case 3 * 4 + 2:
+                    voice_reader::refill<3, 2>(data, taps, i - 1);
+                    break;
+                case 3 * 4 + 1:
+                    voice_reader::refill<3, 1>(data, taps, i - 1);
+                    break;
+                case 2 * 4 + 2:
+                    voice_reader::refill<2, 2>(data, taps, i - 1);
+                    break;
+                case 2 * 4 + 1:
+                    voice_reader::refill<2, 1>(data, taps, i - 1);
+                    break;
+                default:
+                    taps.first = -1000000;
+                    left = recording.interpolate(0, position);
+                    right = recording.interpolate(1, position);
+                    return;
+            }
         }
+        const float t = float(position - double(i));
+        left = voice_reader::catmullRom(taps.left[0], taps.left[1], taps.left[2], taps.left[3], t);
+        right = voice_reader::catmullRom(taps.right[0], taps.right[1], taps.right[2], taps.right[3], t);
+        return;
     }
+    taps.first = -1000000;
     left = recording.interpolate(0, position);
     right = recording.interpolate(1, position);
 }

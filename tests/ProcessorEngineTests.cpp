@@ -324,3 +324,107 @@ TEST_F(ProcessorEngineTest, ADenseMinuteOfMidiNeverAllocatesInProcessBlock)
     EXPECT_EQ(inside.frees, 0u);
 }
 } // namespace
+
+namespace
+{
+// A MIDI event reaches the engine at its own sample: a note at sample 100 sounds exactly like the
+// same note at sample 0, 100 samples later; an event beyond the block is never played.
+TEST_F(ProcessorEngineTest, MidiIsHandledAtTheSampleOfEachEvent)
+{
+    processor->setParameter("midiMode", 0.0f);
+    render(1);
+    const auto play = [&](int position)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::allSoundOff(1), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 57, (juce::uint8) 100), position);
+        return render(3, midi);
+    };
+    const auto atZero = play(0);
+    const auto atHundred = play(100);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(atHundred[(size_t) i], 0.0f) << i;
+    for (size_t i = 0; i + 100 < atHundred.size(); ++i)
+        ASSERT_EQ(atHundred[i + 100], atZero[i]) << i;
+    float peak = 0.0f;
+    for (float x : atZero)
+        peak = std::max(peak, std::abs(x));
+    EXPECT_GT(peak, 0.01f);
+
+    const auto beyond = play(blockSize + 10);
+    for (float x : beyond)
+        ASSERT_EQ(x, 0.0f);
+}
+
+struct CommandCase
+{
+    const char* name;
+    GuitarCommand command;
+    std::array<int, 6> frets; // published after a quarter of a second
+    bool upwards;             // the high strings start first
+};
+
+class CommandTest : public ProcessorEngineTest, public testing::WithParamInterface<CommandCase>
+{
+};
+
+// Editor commands run on the engine at the start of the next block.
+TEST_P(CommandTest, EditorCommandsPlayOnTheNextBlock)
+{
+    const auto& c = GetParam();
+    processor->setParameter("root", 4.0f); // the editor's chord: E major
+    processor->setParameter("strum", 200.0f);
+    render(1);
+    const auto shape = processor->selectedShape();
+    ASSERT_TRUE(processor->enqueue(c.command));
+    std::array<int, 6> began{};
+    began.fill(-1);
+    for (int b = 0; b < 24; ++b)
+    {
+        render(1);
+        for (int s = 0; s < 6; ++s)
+            if (began[(size_t) s] < 0 && processor->engine.frets[(size_t) s].load() >= 0)
+                began[(size_t) s] = b;
+    }
+    for (int s = 0; s < 6; ++s)
+    {
+        const int expected = c.frets[(size_t) s] == 99 ? shape.frets[(size_t) s] : c.frets[(size_t) s];
+        EXPECT_EQ(processor->engine.frets[(size_t) s].load(), expected) << s;
+    }
+    if (c.command.kind == GuitarCommand::StrumDown || c.command.kind == GuitarCommand::StrumUp)
+    {
+        EXPECT_EQ(began[0] < began[5], !c.upwards);
+        EXPECT_EQ(began[0] > began[5], c.upwards);
+    }
+}
+
+constexpr int chord = 99; // "the selected chord's fret"
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTest,
+    testing::Values(
+        CommandCase{"Pluck", {GuitarCommand::Pluck, 2, 5, 0.8f}, {-1, -1, 5, -1, -1, -1}, false},
+        CommandCase{"StrumDown", {GuitarCommand::StrumDown, 0, 0, 0.8f}, {chord, chord, chord, chord, chord, chord}, false},
+        CommandCase{"StrumUp", {GuitarCommand::StrumUp, 0, 0, 0.8f}, {chord, chord, chord, chord, chord, chord}, true},
+        // At 100 bpm in eighths only the first note of the pick falls within the quarter second.
+        CommandCase{"PickChord", {GuitarCommand::PickChord, 0, 0, 0.8f}, {chord, -1, -1, -1, -1, -1}, false},
+        CommandCase{"Stop", {GuitarCommand::Stop, 0, 0, 0.8f}, {-1, -1, -1, -1, -1, -1}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ProcessorEngineTest, AStopThroughAFullQueueSilencesTheEngineAndDropsTheQueue)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 52, (juce::uint8) 100), 0);
+    render(4, midi);
+    ASSERT_GT(processor->engine.activeVoices.load(), 0);
+    while (processor->enqueue({GuitarCommand::Pluck, 1, 3, 0.8f}))
+    {
+    }
+    EXPECT_TRUE(processor->enqueue({GuitarCommand::Stop, 0, 0, 0.8f}));
+    const auto out = render(2);
+    EXPECT_EQ(processor->engine.activeVoices.load(), 0);
+    for (float x : out)
+        ASSERT_EQ(x, 0.0f); // the queued plucks were discarded with the stop
+    for (int s = 0; s < 6; ++s)
+        EXPECT_EQ(processor->engine.frets[(size_t) s].load(), -1);
+}
+} // namespace

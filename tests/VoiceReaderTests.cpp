@@ -36,14 +36,21 @@ TEST_P(VoiceReaderTest, MatchesInterpolateBitForBit)
     ASSERT_TRUE(recording.loadFromMemory(acoustic::encodePcmWav(audio, 48000, bits)));
     ASSERT_EQ(recording.frames, frames);
 
-    std::uniform_real_distribution<double> where(-4.0, frames + 4.0);
-    for (int n = 0; n < 20000; ++n)
+    // Playback as a voice does it: steps of a fraction of a frame up to a few frames, from before
+    // the start to beyond the end, now and then jumping somewhere else.
+    std::uniform_real_distribution<double> step(0.0, 4.5), where(-4.0, frames + 4.0);
+    std::uniform_int_distribution<int> jump(0, 99);
+    acoustic::voice_reader::Taps taps;
+    double position = -3.0;
+    for (int n = 0; n < 50000; ++n)
     {
-        const double position = n < 40 ? n * 0.25 - 3.0 : (n < 80 ? frames - 6.0 + (n - 40) * 0.25 : where(noise));
         float l = 0.0f, r = 0.0f;
-        acoustic::readStereo(recording, position, l, r);
+        acoustic::readStereo(recording, position, taps, l, r);
         ASSERT_EQ(l, recording.interpolate(0, position)) << position;
         ASSERT_EQ(r, recording.interpolate(1, position)) << position;
+        position = jump(noise) == 0 ? where(noise) : position + step(noise);
+        if (position > frames + 4.0)
+            position = -3.0;
     }
 }
 

@@ -1,0 +1,56 @@
+// Cost of a whole processBlock at 48 kHz in 512-sample blocks with 48 voices sounding, the
+// parameter snapshot, command queue, MIDI hand-over and meter included.
+#include "EngineBenchSupport.h"
+#include "Processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace engine_bench;
+
+void ProcessBlock48Voices(benchmark::State& state)
+{
+    // Keep the user's real preset and tuning files out of it.
+    const auto home = juce::File::createTempFile("bench-home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    const int voices = (int) state.range(0);
+    auto processor = std::make_unique<acoustic::AcousticProcessor>(home.getChildFile("presets"));
+    processor->setPlayConfigDetails(0, 2, 48000.0, blockSize);
+    processor->prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+
+    // Voices keep the recording they started with whatever bank the blocks hand the engine, so
+    // they can be started from the benchmark's own long recordings.
+    const auto restart = [&]
+    {
+        startVoices(processor->engine, voices);
+        processor->processBlock(buffer, midi);
+    };
+    restart();
+    for (auto _ : state)
+    {
+        if (processor->engine.activeVoices.load() != voices)
+        {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        processor->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.counters["voice_sample"] = benchmark::Counter(
+        (double) blockSize * voices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_share"] = benchmark::Counter(
+        (double) blockSize / 48000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    processor.reset();
+    home.deleteRecursively();
+}
+BENCHMARK(ProcessBlock48Voices)->Arg(48)->Unit(benchmark::kMicrosecond);
+} // namespace
