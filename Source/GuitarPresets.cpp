@@ -4,6 +4,7 @@
 #include "GuitarPresets.h"
 
 #include "PresetNumber.h"
+#include "XmlScreen.h"
 
 #include <cmath>
 #include <cstring>
@@ -222,8 +223,9 @@ juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::Val
     const auto document =
         juce::String::fromUTF8(reinterpret_cast<const char*>(text), static_cast<int>(textSize));
     // Document type declarations can define entities that expand without bound or name outside
-    // files; no preset ever needs one, so none is parsed.
-    if (document.containsIgnoreCase("<!DOCTYPE") || document.containsIgnoreCase("<!ENTITY"))
+    // files, and a processing instruction inside an element hangs JUCE's parser; no preset ever
+    // holds either, so neither is parsed.
+    if (!xmlSafeToParse(document))
         return juce::Result::fail("Unsupported preset document.");
 
     const auto xml = juce::parseXML(document);

@@ -99,6 +99,11 @@ public:
     // text on success, else the error text; a failed load changes nothing. Message thread.
     juce::String load(const juce::File& file);
 
+    // An integer property of a state tree as JUCE would read it ("9", "2.5" reads 2), but safe
+    // for any text: a missing property or one that is not a finite number gives `fallback`, and
+    // values beyond ±1e9 are clamped there. Any thread.
+    static int integerProperty(const juce::ValueTree& tree, const juce::Identifier& name, int fallback);
+
     const juce::String& instrumentName() const noexcept { return instrument; }
     const juce::String& fileExtension() const noexcept { return extension; }
     const juce::StringArray& factorySounds() const noexcept { return factoryNames; }

@@ -27,6 +27,18 @@ void nonParameterStateChanged(juce::AudioProcessor& processor)
 }
 } // namespace
 
+int GuitarPresets::integerProperty(const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
+{
+    if (!tree.hasProperty(name))
+        return fallback;
+    const auto& value = tree.getProperty(name);
+    // JUCE's own text-to-int conversion overflows on long digit strings, so go through double.
+    const double number = value.isString() ? value.toString().getDoubleValue() : static_cast<double>(value);
+    if (!std::isfinite(number))
+        return fallback;
+    return static_cast<int>(juce::jlimit(-1.0e9, 1.0e9, number));
+}
+
 juce::Result GuitarPresets::list(std::vector<Entry>& out) const
 {
     out.clear();
@@ -144,7 +156,7 @@ void GuitarPresets::restoreMetadata(const juce::ValueTree& tree)
     const auto name = tree.getProperty(userPresetNameProperty).toString();
     if (!validName(name))
     {
-        const int index = static_cast<int>(tree.getProperty(soundPresetProperty, -1));
+        const int index = integerProperty(tree, soundPresetProperty, -1);
         factorySelected(index >= 0 && index < factoryNames.size() ? index : -1);
         return;
     }
@@ -160,7 +172,7 @@ void GuitarPresets::restoreMetadata(const juce::ValueTree& tree)
     if (baselineText.isNotEmpty())
         pieces.addTokens(baselineText, ",", "");
 
-    const int schema = static_cast<int>(tree.getProperty("schema", 1));
+    const int schema = integerProperty(tree, "schema", 1);
     const bool earlierCount = schema >= 1 && schema <= static_cast<int>(schemaCounts.size()) &&
                               schemaCounts[static_cast<size_t>(schema - 1)] == pieces.size();
     if (pieces.size() == static_cast<int>(parameters.size()) || earlierCount)

@@ -1,5 +1,7 @@
 #include "Processor.h"
 
+#include "FactorySounds.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -7,13 +9,6 @@ namespace acoustic
 {
 namespace
 {
-juce::StringArray factorySoundNames()
-{
-    return {"Natural Nylon", "Studio Steel",   "Warm Parlour",  "Wide & Airy",
-            "Muted Rhythm",  "Concert Nylon",  "Folk Strummer", "Wide Fingerstyle",
-            "Dreamscape",    "Acoustic Blues", "Nylon Lead"};
-}
-
 int truncated(float v) noexcept
 {
     return static_cast<int>(v);

@@ -116,9 +116,26 @@ public:
     const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
-    // Host state. Whatever thread the host calls them on (normally the message thread).
+    // Host state: the "KelmoAcousticState" document (schema 4, both pages, the preset selection)
+    // as a binary XML capture. A restore completes older documents, ignores anything that is not
+    // this instrument's state, and resets the engine and effects at the next block. Whatever
+    // thread the host calls them on (normally the message thread); the restore briefly holds the
+    // callback lock.
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int size) override;
+
+    // The eleven factory sound names, in index order. Any thread; allocates.
+    juce::StringArray presetNames() const;
+    // Loads factory sound index 0..10 (other indices do nothing): effects to their defaults,
+    // then the sound's settings; performance settings, tunings and capo stay. Every change is one
+    // host gesture. Message thread.
+    void loadPreset(int index);
+    // Applies factory preset index of an effect page (outside the page's list does nothing).
+    // Message thread; every change is one host gesture.
+    void loadEffectPreset(FxPage page, int index);
+    // Sets the six string tunings to tuning index of the tuning library (built-ins first); the
+    // capo stays. Message thread; every change is one host gesture.
+    void loadTuning(int index);
 
     // Members in order of construction; the editor reads several of them directly.
     TuningLibrary tunings;

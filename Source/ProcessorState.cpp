@@ -1,22 +1,163 @@
+// Host state, factory sounds and the effect-preset and tuning loaders of AcousticProcessor.
+#include "FactorySounds.h"
+#include "PresetNumber.h"
 #include "Processor.h"
+#include "XmlScreen.h"
 
 namespace acoustic
 {
+namespace
+{
+const juce::Identifier paramType("PARAM");
+const juce::Identifier idProperty("id");
+const juce::Identifier valueProperty("value");
+const juce::Identifier schemaProperty("schema");
+const juce::Identifier fxPageProperty("fxPage");
+const juce::Identifier performancePageProperty("performancePage");
+
+// The host-state version this instrument writes; versions 1..3 held the shorter parameter sets.
+constexpr int stateSchema = 4;
+
+// The text that getXmlFromBinary would parse, or an empty text when the data is no capture.
+juce::String captureText(const void* data, int size)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
+        return {};
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length <= 0)
+        return {};
+    return juce::String::fromUTF8(static_cast<const char*>(data) + 8, juce::jmin(size - 8, length));
+}
+} // namespace
+
 void AcousticProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
-    if (const auto xml = state.copyState().createXml())
+    auto tree = state.copyState();
+    tree.setProperty(schemaProperty, stateSchema, nullptr);
+    tree.setProperty(fxPageProperty, fxPage.load(), nullptr);
+    tree.setProperty(performancePageProperty, performancePage.load(), nullptr);
+    presets.writeMetadata(tree);
+    if (const auto xml = tree.createXml())
         copyXmlToBinary(*xml, destination);
 }
 
 void AcousticProcessor::setStateInformation(const void* data, int size)
 {
-    const auto xml = getXmlFromBinary(data, size);
-    if (xml == nullptr || !xml->hasTagName(state.state.getType()))
+    // A project file may come from anywhere: documents the parser cannot take safely are ignored
+    // like any other capture that is not this instrument's state.
+    if (!xmlSafeToParse(captureText(data, size)))
         return;
-    const auto tree = juce::ValueTree::fromXml(*xml);
-    // No block may run while the whole state changes; the next one starts from silence.
-    const juce::ScopedLock lock(getCallbackLock());
-    state.replaceState(tree);
-    resetRequested.store(true);
+    const auto xml = getXmlFromBinary(data, size);
+    if (xml == nullptr || xml->getTagName() != state.state.getType().toString())
+        return;
+    auto tree = juce::ValueTree::fromXml(*xml);
+
+    // Complete the document: a parameter it lacks gets its default, except "legato", which did
+    // not exist when such documents were written and so restores off, as they sounded then. A
+    // value that is not a finite number would reach the engine as NaN or infinity, so it counts
+    // as missing.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+        const auto id = ranged->getParameterID();
+        const float fallback = ranged->convertFrom0to1(ranged->getDefaultValue());
+        auto child = tree.getChildWithProperty(idProperty, id);
+        if (!child.isValid())
+        {
+            juce::ValueTree added(paramType);
+            added.setProperty(idProperty, id, nullptr);
+            added.setProperty(valueProperty, id == "legato" ? 0.0f : fallback, nullptr);
+            tree.appendChild(added, nullptr);
+        }
+        else if (child.hasProperty(valueProperty) &&
+                 !kelmo::readPresetNumber(child.getProperty(valueProperty).toString()).has_value())
+        {
+            child.setProperty(valueProperty, fallback, nullptr);
+        }
+    }
+
+    fxPage.store(juce::jlimit(0, fxPageCount - 1, GuitarPresets::integerProperty(tree, fxPageProperty, 0)));
+    performancePage.store(GuitarPresets::integerProperty(tree, performancePageProperty, 0) > 0 ? 1 : 0);
+
+    {
+        // No block may run while the whole state changes; the next one starts from silence.
+        const juce::ScopedLock lock(getCallbackLock());
+        state.replaceState(tree);
+        resetRequested.store(true);
+    }
+    presets.restoreMetadata(tree);
+}
+
+juce::StringArray AcousticProcessor::presetNames() const
+{
+    return factorySoundNames();
+}
+
+void AcousticProcessor::loadPreset(int index)
+{
+    const auto& sounds = factorySounds();
+    if (index < 0 || index >= static_cast<int>(sounds.size()))
+        return;
+    const auto& sound = sounds[static_cast<size_t>(index)];
+
+    presets.factorySelected(index);
+
+    // A factory sound sets the whole sound of the guitar but not the performance setup: the
+    // effects start from their defaults, then the sound's own settings are applied.
+    for (int row = 0; row < fxParameterCount; ++row)
+        setParameter(fxParameters()[row].id, fxParameters()[row].defaultValue);
+    for (int page = 0; page < fxPageCount; ++page)
+        setParameter(fxEnableId(static_cast<FxPage>(page)), 1.0f);
+    for (const auto* id : {"driveType", "modType", "reverbType", "delaySync", "arp", "palm"})
+        setParameter(id, 0.0f);
+    setParameter("human", 30.0f);
+    setParameter("strum", 70.0f);
+    setParameter("release", 180.0f);
+    setParameter("style", 0.0f);
+    setParameter("ring", 0.0f);
+
+    setParameter("mode", static_cast<float>(sound.mode));
+    setParameter("style", static_cast<float>(sound.style));
+    for (const auto& step : sound.steps)
+    {
+        if (step.kind == FactoryStep::Kind::Value)
+            setParameter(step.id, step.value);
+        else
+            loadEffectPreset(step.page, step.preset);
+    }
+    setParameter("output", 0.0f);
+}
+
+void AcousticProcessor::loadEffectPreset(FxPage page, int index)
+{
+    const auto& list = fxPresets(page);
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return;
+    const auto& preset = list[static_cast<size_t>(index)];
+
+    for (int row = 0; row < fxParameterCount; ++row)
+        if (fxParameters()[row].page == page)
+            setParameter(fxParameters()[row].id, fxParameters()[row].defaultValue);
+    setParameter(fxEnableId(page), 1.0f);
+    for (const auto& value : preset.values)
+        if (value.index >= 0 && value.index < fxParameterCount)
+            setParameter(fxParameters()[value.index].id, value.value);
+
+    if (page == FxPage::Delay)
+        setParameter("delaySync", static_cast<float>(preset.sync));
+    else if (*fxStyleId(page) != '\0')
+        setParameter(fxStyleId(page), static_cast<float>(preset.style));
+}
+
+void AcousticProcessor::loadTuning(int index)
+{
+    if (index < 0 || index >= static_cast<int>(tunings.presets.size()))
+        return;
+    const auto& notes = tunings.presets[static_cast<size_t>(index)].notes;
+    for (size_t s = 0; s < tuningIds.size(); ++s)
+        setParameter(tuningIds[s], static_cast<float>(notes[s]));
 }
 } // namespace acoustic
