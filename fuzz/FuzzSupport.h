@@ -74,7 +74,7 @@ void writeSeedsIfAsked(MakeSeeds makeSeeds)
     const char* target = std::getenv("KELMO_FUZZ_WRITE_SEEDS");
     if (target == nullptr)
         return;
-    const juce::File folder(juce::String(juce::CharPointer_UTF8(target)));
+    const auto folder = juce::File(juce::String(juce::CharPointer_UTF8(target)));
     folder.createDirectory();
     for (const auto& [name, content] : makeSeeds(*instrument().processor))
         folder.getChildFile(name).replaceWithData(content.getData(), content.getSize());

@@ -1,0 +1,299 @@
+// Host state of the instrument: save and restore with a project, completion of older documents,
+// what a restore ignores, and the host's program interface.
+#include "PresetFixture.h"
+#include "Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using acoustic::AcousticProcessor;
+using presetfixture::TempFolder;
+
+namespace
+{
+std::vector<juce::RangedAudioParameter*> rangedParameters(AcousticProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> list;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            list.push_back(ranged);
+    return list;
+}
+
+float defaultOf(juce::RangedAudioParameter* p)
+{
+    return p->convertFrom0to1(p->getDefaultValue());
+}
+
+// Moves every parameter to a value of its own, away from its default.
+void scramble(AcousticProcessor& p, float position = 0.37f)
+{
+    int i = 0;
+    for (auto* parameter : rangedParameters(p))
+    {
+        const float normalised = std::fmod(position + 0.11f * static_cast<float>(i++), 1.0f);
+        float value = parameter->convertFrom0to1(normalised);
+        if (std::abs(value - defaultOf(parameter)) < 1.0e-3f)
+            value = parameter->convertFrom0to1(1.0f - normalised);
+        if (std::abs(value - defaultOf(parameter)) < 1.0e-3f)
+            value = parameter->convertFrom0to1(parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        p.setParameter(juce::StringRef(parameter->getParameterID()), value);
+    }
+}
+
+juce::MemoryBlock stateOf(AcousticProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+juce::MemoryBlock capture(const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(xml, block);
+    return block;
+}
+
+juce::MemoryBlock captureText(const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356); // "VC2!"
+    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8() + 1));
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+void restore(AcousticProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+std::vector<float> valuesOf(AcousticProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : rangedParameters(p))
+        values.push_back(p.value(parameter->getParameterID()));
+    return values;
+}
+
+struct StateTest : testing::Test
+{
+    TempFolder temp;
+    AcousticProcessor source{temp.folder.getChildFile("Presets")};
+    AcousticProcessor target{temp.folder.getChildFile("Presets")};
+};
+} // namespace
+
+TEST_F(StateTest, RoundTripIntoAFreshInstance)
+{
+    ASSERT_EQ(rangedParameters(source).size(), 89u);
+    scramble(source);
+    source.fxPage.store(5);
+    source.performancePage.store(1);
+    auto baseline = source.presets.values(source.presets.snapshot());
+    baseline[4] += 1.0f; // the saved sound differs from the live one in one value: it shows edited
+    source.presets.remember({"Night Set", "Night Set.kacoustic", -1, false}, baseline);
+
+    const auto expected = valuesOf(source);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NE(expected[i], defaultOf(rangedParameters(target)[i]))
+            << "parameter " << i << " was not moved";
+
+    restore(target, stateOf(source));
+    const auto restored = valuesOf(target);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(restored[i], expected[i]) << rangedParameters(target)[i]->getParameterID();
+    EXPECT_EQ(target.fxPage.load(), 5);
+    EXPECT_EQ(target.performancePage.load(), 1);
+    const auto selection = target.presets.selection();
+    EXPECT_EQ(selection.name, "Night Set");
+    EXPECT_EQ(selection.file, "Night Set.kacoustic");
+    EXPECT_EQ(selection.factory, -1);
+    EXPECT_TRUE(selection.edited) << "the baseline travels with the state";
+    EXPECT_TRUE(target.resetRequested.load()) << "the next block starts from silence";
+
+    // A factory sound as the current sound comes back as well.
+    source.loadPreset(3);
+    restore(target, stateOf(source));
+    EXPECT_EQ(target.presets.selection().factory, 3);
+    EXPECT_EQ(target.presets.selection().name, "");
+}
+
+TEST_F(StateTest, TheDocument)
+{
+    source.fxPage.store(2);
+    const auto xml = xmlOf(stateOf(source));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "KelmoAcousticState");
+    EXPECT_EQ(xml->getStringAttribute("schema"), "4");
+    EXPECT_EQ(xml->getStringAttribute("fxPage"), "2");
+    EXPECT_EQ(xml->getStringAttribute("performancePage"), "0");
+    EXPECT_EQ(xml->getStringAttribute("soundPreset"), "-1");
+    EXPECT_TRUE(xml->hasAttribute("userPresetName"));
+    EXPECT_TRUE(xml->hasAttribute("userPresetBaseline"));
+    EXPECT_EQ(xml->getNumChildElements(), 89);
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ(child->getTagName(), "PARAM");
+        EXPECT_TRUE(child->hasAttribute("id"));
+        EXPECT_TRUE(child->hasAttribute("value"));
+    }
+}
+
+TEST_F(StateTest, OlderDocumentsAreCompleted)
+{
+    target.setParameter("legato", 1.0f);
+    target.setParameter("capo", 5.0f);
+    target.setParameter("tuneLowE", 30.0f);
+    auto xml = xmlOf(stateOf(source));
+    for (const auto* id : {"legato", "capo", "tuneLowE"})
+        xml->removeChildElement(xml->getChildByAttribute("id", id), true);
+    xml->removeAttribute("fxPage");
+    xml->removeAttribute("performancePage");
+    target.fxPage.store(3);
+    target.performancePage.store(1);
+
+    restore(target, capture(*xml));
+    EXPECT_EQ(target.value("legato"), 0.0f)
+        << "a document from before smooth chord changes restores them off";
+    EXPECT_EQ(target.value("capo"), 0.0f);
+    EXPECT_EQ(target.value("tuneLowE"), 40.0f);
+    EXPECT_EQ(target.fxPage.load(), 0);
+    EXPECT_EQ(target.performancePage.load(), 0);
+}
+
+TEST_F(StateTest, PagesAndValuesAreKeptInRange)
+{
+    struct Case
+    {
+        const char* fxPage;
+        const char* performancePage;
+        int expectedFx;
+        int expectedPerformance;
+    };
+    const Case cases[] = {
+        {"9", "-3", 6, 0},
+        {"-1", "2", 0, 1},
+        {"abc", "1", 0, 1},
+        {"3", "0.5", 3, 0},
+        {"99999999999999999999", "1e30", 6, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fxPage);
+        auto xml = xmlOf(stateOf(source));
+        xml->setAttribute("fxPage", c.fxPage);
+        xml->setAttribute("performancePage", c.performancePage);
+        restore(target, capture(*xml));
+        EXPECT_EQ(target.fxPage.load(), c.expectedFx);
+        EXPECT_EQ(target.performancePage.load(), c.expectedPerformance);
+    }
+
+    // Values that are no numbers count as missing; numbers beyond the range are clamped.
+    auto xml = xmlOf(stateOf(source));
+    xml->getChildByAttribute("id", "strum")->setAttribute("value", "nan");
+    xml->getChildByAttribute("id", "tone")->setAttribute("value", "inf");
+    xml->getChildByAttribute("id", "release")->setAttribute("value", "fast");
+    xml->getChildByAttribute("id", "human")->setAttribute("value", "1e39");
+    xml->getChildByAttribute("id", "capo")->setAttribute("value", "40");
+    target.setParameter("strum", 10.0f);
+    restore(target, capture(*xml));
+    EXPECT_FLOAT_EQ(target.value("strum"), 70.0f);
+    EXPECT_FLOAT_EQ(target.value("tone"), 72.0f);
+    EXPECT_FLOAT_EQ(target.value("release"), 180.0f);
+    EXPECT_FLOAT_EQ(target.value("human"), 30.0f);
+    EXPECT_FLOAT_EQ(target.value("capo"), 12.0f);
+}
+
+TEST_F(StateTest, WhatARestoreIgnores)
+{
+    scramble(source, 0.81f);
+    auto valid = xmlOf(stateOf(source));
+    const auto validText = valid->toString();
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    auto renamed = [&](const juce::String& tag)
+    {
+        auto copy = std::make_unique<juce::XmlElement>(*valid);
+        copy->setTagName(tag);
+        return capture(*copy);
+    };
+    const Case cases[] = {
+        {"foreign root", renamed("OtherSynthState")},
+        {"root in other letter case", renamed("kelmoacousticstate")},
+        {"not a capture", juce::MemoryBlock(validText.toRawUTF8(), validText.getNumBytesAsUTF8())},
+        {"empty", juce::MemoryBlock()},
+        {"cut capture", juce::MemoryBlock(capture(*valid).getData(), 40)},
+        {"not XML", captureText("definitely not xml")},
+        {"document type", captureText("<!DOCTYPE x>" + validText.fromFirstOccurrenceOf("?>", false, false))},
+        {"processing instruction in content",
+         captureText("<KelmoAcousticState><?p?>text</KelmoAcousticState>")},
+        {"cut character reference", captureText("<KelmoAcousticState>&#x4")},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto before = valuesOf(target);
+        target.fxPage.store(1);
+        target.presets.factorySelected(2);
+        target.resetRequested.store(false);
+        restore(target, c.data);
+        EXPECT_EQ(valuesOf(target), before);
+        EXPECT_EQ(target.fxPage.load(), 1);
+        EXPECT_EQ(target.presets.selection().factory, 2);
+        EXPECT_FALSE(target.resetRequested.load());
+    }
+    target.setStateInformation(nullptr, 0);
+}
+
+TEST_F(StateTest, UnknownParametersAreCarriedWithoutEffect)
+{
+    auto xml = xmlOf(stateOf(source));
+    auto* extra = xml->createNewChildElement("PARAM");
+    extra->setAttribute("id", "wobble");
+    extra->setAttribute("value", 3);
+    restore(target, capture(*xml));
+    EXPECT_EQ(valuesOf(target), valuesOf(source));
+}
+
+TEST(ProcessorPrograms, OneDefaultProgram)
+{
+    TempFolder temp;
+    AcousticProcessor p(temp.folder);
+    EXPECT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+    p.setCurrentProgram(3);
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+    EXPECT_EQ(p.getProgramName(0), "Default");
+    EXPECT_EQ(p.getProgramName(5), "Default");
+    p.changeProgramName(0, "Other");
+    EXPECT_EQ(p.getProgramName(0), "Default");
+    EXPECT_EQ(p.presetNames(), presetfixture::factoryNames());
+}
+
+TEST_F(StateTest, PresetFilesLoadThroughTheRestore)
+{
+    scramble(source, 0.52f);
+    ASSERT_TRUE(source.presets.save("Stage", source.presets.snapshot(), false).wasOk());
+    const auto expected = valuesOf(source);
+
+    EXPECT_EQ(target.presets.load(temp.folder.getChildFile("Presets/Stage.kacoustic")), "");
+    EXPECT_EQ(valuesOf(target), expected);
+    EXPECT_TRUE(target.resetRequested.load());
+    const auto selection = target.presets.selection();
+    EXPECT_EQ(selection.name, "Stage");
+    EXPECT_EQ(selection.file, "Stage.kacoustic");
+    EXPECT_FALSE(selection.edited);
+}
