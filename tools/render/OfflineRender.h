@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MidiTimeline.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <optional>
+
+namespace acoustic::render
+{
+struct RenderRequest
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    // Seconds rendered after the song's last event; none: the processor's tail, asked for when
+    // the last event has been played (so it reflects the tempo there).
+    std::optional<double> tailSeconds;
+};
+
+// Receives the rendered audio in order; returns false to stop the render (a write failed).
+using AudioSink = std::function<bool(const float* left, const float* right, int count)>;
+// Told how far the render is, in seconds of audio done and expected in total.
+using ProgressSink = std::function<void(double done, double total)>;
+
+struct RenderResult
+{
+    juce::int64 frames = 0;
+    double tailSeconds = 0.0;
+    int latencySamples = 0;
+    bool stopped = false;
+};
+
+// Plays the timeline through the processor as a host renders offline: the non-real-time flag
+// set, a playing transport that follows the file's tempo map (blocks are split where the tempo
+// changes), every message delivered at its exact sample, and the processor's reported latency
+// compensated so the audio lines up with the MIDI times. The output lasts from 0 s to the song's
+// end plus the tail. The processor is prepared here and released at the end.
+// The calling thread is the audio thread of the render.
+RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& timeline,
+                           const RenderRequest& request, const AudioSink& sink, const ProgressSink& progress = {});
+} // namespace acoustic::render
