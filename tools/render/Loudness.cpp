@@ -2,6 +2,8 @@
 
 #include <ebur128.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 

@@ -6,6 +6,7 @@ namespace acoustic::render
 {
 namespace
 {
+
 juce::String numberText(float v)
 {
     return juce::String(v, 4).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
@@ -31,7 +32,7 @@ juce::String setFromText(AcousticProcessor& processor, const juce::String& id, c
     float value = 0.0f;
     if (auto problem = parameterValue(*parameter, text, value); problem.isNotEmpty())
         return optionLabel + ": " + problem;
-    processor.setParameter(id, value);
+    processor.setParameter(juce::StringRef(id), value);
     return {};
 }
 

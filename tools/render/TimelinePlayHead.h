@@ -12,8 +12,8 @@ namespace acoustic::render
 class TimelinePlayHead : public juce::AudioPlayHead
 {
 public:
-    TimelinePlayHead(const MidiTimeline& timeline, double sampleRate) noexcept
-        : timeline(timeline), sampleRate(sampleRate)
+    TimelinePlayHead(const MidiTimeline& song, double rate) noexcept
+        : timeline(song), sampleRate(rate)
     {
     }
 

@@ -74,8 +74,9 @@ int run(const RenderOptions& options)
         return fail(problem, 2);
 
     MidiTimeline timeline;
-    if (auto problem = timeline.read(absolute(options.input), double(processor.value("tempo")));
-        problem.isNotEmpty())
+    // A file without a tempo plays at --tempo, else at the 120 beats per minute of the MIDI standard.
+    const double fallbackBpm = options.tempo.isNotEmpty() ? double(processor.value("tempo")) : 120.0;
+    if (auto problem = timeline.read(absolute(options.input), fallbackBpm); problem.isNotEmpty())
         return fail(problem);
     if (options.tempo.isNotEmpty() && timeline.hasTempo && !options.quiet)
         std::fprintf(stderr, "kelmo-render: note: %s has its own tempo; --tempo only sets the instrument's\n",

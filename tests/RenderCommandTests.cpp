@@ -1,0 +1,158 @@
+// kelmo-render as a user runs it: every failure ends with one clear line on stderr, a non-zero
+// exit and no output file; an existing output survives without --force.
+#include "RenderTestSupport.h"
+#include "SampleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace render_test;
+
+namespace
+{
+struct Outcome
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Outcome runRender(const juce::StringArray& arguments)
+{
+    juce::StringArray command;
+    command.add(KELMO_RENDER_PATH);
+    command.addArray(arguments);
+    juce::ChildProcess process;
+    Outcome result;
+    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    result.exitCode = int(process.getExitCode());
+    return result;
+}
+
+class RenderCommand : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile("render-cmd");
+        folder.createDirectory();
+        // The program reads the user's tunings and remembered sample path below HOME.
+        home = std::make_unique<sample_test::ScopedEnvironment>("HOME", folder.getFullPathName());
+        song = folder.getChildFile("song.mid");
+        ASSERT_TRUE(writeMidi(midiFile({noteTrack({{0, 1, 60}, {1, 1, 64}})}), song));
+        folder.getChildFile("garbage.mid").replaceWithText("RIFF nothing of the sort");
+        ASSERT_TRUE(writeMidi(midiFile({tempoTrack({{0, 90}})}), folder.getChildFile("empty.mid")));
+        folder.getChildFile("existing.wav").replaceWithText("keep");
+        folder.getChildFile("a-file").replaceWithText("x");
+        folder.getChildFile("no-guitars").createDirectory();
+        folder.getChildFile("empty-set/meta-nylon-guitar").createDirectory();
+        folder.getChildFile("empty-set/meta-steel-guitar").createDirectory();
+        quick = sample_test::generatedQuickSet();
+    }
+    void TearDown() override
+    {
+        home.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::String path(const char* name) const { return folder.getChildFile(name).getFullPathName(); }
+
+    juce::File folder, song, quick;
+    std::unique_ptr<sample_test::ScopedEnvironment> home;
+};
+} // namespace
+
+TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
+{
+    const auto out = path("out.wav");
+    const auto midi = song.getFullPathName();
+    const auto samples = quick.getFullPathName();
+    const bool haveSamples = quick != juce::File();
+    const struct
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* message;
+        bool needsSamples;
+    } cases[] = {
+        // The command line itself.
+        {{}, 2, "no MIDI file given", false},
+        {{midi}, 2, "no output file given", false},
+        {{midi, "-o", path("out.mp3")}, 2, "must end in .wav", false},
+        {{midi, "-o", out, "--bogus"}, 2, "unknown option '--bogus'", false},
+        {{midi, "-o"}, 2, "-o needs a value", false},
+        {{midi, "-o", out, "--rate", "22050"}, 2, "44100, 48000 or 96000", false},
+        {{midi, "-o", out, "--block", "0"}, 2, "block size must be a whole number", false},
+        {{midi, "-o", out, "--tail", "-1"}, 2, "tail must be a number of seconds", false},
+        {{midi, "-o", out, "--set", "strum"}, 2, "expected identifier=value", false},
+        {{midi, "-o", out, "--capo", "1", "--capo", "2"}, 2, "--capo is given more than once", false},
+        {{midi, "-o", out, "--sound", "1", "--preset", "x.kacoustic"}, 2, "give one of them", false},
+        // Names and values checked against the instrument.
+        {{midi, "-o", out, "--sound", "Banjo Deluxe"}, 2, "unknown sound 'Banjo Deluxe'", false},
+        {{midi, "-o", out, "--sound", "12"}, 2, "unknown sound '12'", false},
+        {{midi, "-o", out, "--preset", path("none.kacoustic")}, 2, "cannot find the preset", false},
+        {{midi, "-o", out, "--preset", path("a-file")}, 2, "cannot load the preset", false},
+        {{midi, "-o", out, "--tuning", "Drop Q"}, 2, "unknown tuning 'Drop Q'", false},
+        {{midi, "-o", out, "--chord-quality", "m8"}, 2, "unknown chord quality 'm8'", false},
+        {{midi, "-o", out, "--mode", "drums"}, 2, "choose notes or chord-keys", false},
+        {{midi, "-o", out, "--stroke", "sideways"}, 2, "choose down, up or pick", false},
+        {{midi, "-o", out, "--auto-pick", "maybe"}, 2, "choose on or off", false},
+        {{midi, "-o", out, "--set", "nosuch=1"}, 2, "unknown parameter 'nosuch'", false},
+        {{midi, "-o", out, "--set", "strum=300"}, 2, "300 is outside 0 to 250", false},
+        {{midi, "-o", out, "--set", "strum=fast"}, 2, "'fast' is not a number", false},
+        {{midi, "-o", out, "--set", "capo=1.5"}, 2, "not a whole number", false},
+        {{midi, "-o", out, "--set", "division=1/32"}, 2, "'1/32' is not a choice of Picking rate", false},
+        {{midi, "-o", out, "--set", "ring=sometimes"}, 2, "is not on or off", false},
+        {{midi, "-o", out, "--capo", "13"}, 2, "13 is outside 0 to 12", false},
+        {{midi, "-o", out, "--tempo", "500"}, 2, "500 is outside 40 to 240", false},
+        // Files.
+        {{path("missing.mid"), "-o", out}, 1, "cannot find the MIDI file", false},
+        {{path("garbage.mid"), "-o", out}, 1, "not a readable Standard MIDI File", false},
+        {{path("empty.mid"), "-o", out}, 1, "holds no notes", false},
+        {{midi, "-o", path("existing.wav")}, 1, "already exists (use --force", false},
+        {{midi, "-o", path("missing/out.wav")}, 1, "does not exist", false},
+        {{midi, "-o", path("a-file") + "/out.wav"}, 1, "cannot write", false},
+        {{midi, "-o", folder.getFullPathName() + "/"}, 2, "must end in .wav", false},
+        {{midi, "-o", out, "--samples", path("missing")}, 1, "does not exist", false},
+        {{midi, "-o", out, "--samples", path("no-guitars")}, 1, "has no meta-nylon-guitar folder", false},
+        {{midi, "-o", out, "--samples", path("empty-set")},
+         1,
+         "does not load: Samples missing: locate the Samples folder (348 Nylon / 375 Steel).",
+         false},
+        {{midi, "-o", out, "--samples", samples, "--sound", "Folk Strummer", "--set", "reverb=101"},
+         2,
+         "101 is outside 0 to 100",
+         true},
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.needsSamples && !haveSamples)
+            continue;
+        const auto label = c.arguments.joinIntoString(" ");
+        const auto result = runRender(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << label << "\n" << result.output;
+        EXPECT_TRUE(result.output.contains(c.message)) << label << "\n" << result.output;
+        EXPECT_TRUE(result.output.startsWith("kelmo-render: ")) << label << "\n" << result.output;
+        EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << "one line: " << label << "\n" << result.output;
+        EXPECT_FALSE(folder.getChildFile("out.wav").exists()) << label;
+    }
+    EXPECT_EQ(folder.getChildFile("existing.wav").loadFileAsString(), "keep");
+    // No temporary file is left behind by any of them.
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0);
+}
+
+TEST_F(RenderCommand, RendersAndReportsLevels)
+{
+    if (quick == juce::File())
+        GTEST_SKIP() << "no generated sample set in this run";
+    const auto out = folder.getChildFile("existing.wav");
+    const auto result = runRender({song.getFullPathName(), "-o", out.getFullPathName(), "--samples",
+                                   quick.getFullPathName(), "--sound", "Studio Steel", "--tail", "1", "--force"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.contains("48000 Hz, 24-bit stereo; peak -")) << result.output;
+    EXPECT_TRUE(result.output.contains("LUFS integrated")) << result.output;
+    // 2 beats at 120 bpm, one sample for the last event's moment, then the 1 s tail.
+    EXPECT_EQ(out.getSize(), 44 + 6 * (48000 + 1 + 48000));
+}

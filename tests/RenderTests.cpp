@@ -1,0 +1,156 @@
+// Offline renders through the whole instrument with the generated quick sample set: notes sound
+// at their MIDI times under a changing tempo, the transport's tempo reaches the processor, the
+// length is the song plus its tail, and the same input gives the same output.
+#include "MidiTimeline.h"
+#include "OfflineRender.h"
+#include "RenderTestSupport.h"
+#include "SampleTestSupport.h"
+
+#include "Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace acoustic;
+using namespace acoustic::render;
+using namespace render_test;
+
+namespace
+{
+struct Rendered
+{
+    std::vector<float> left, right;
+    RenderResult result;
+    double hostTempo = 0.0;
+};
+
+class Render : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = sample_test::generatedQuickSet();
+        if (root == juce::File())
+            GTEST_SKIP() << "no generated sample set in this run";
+        home = juce::File::createTempFile("render-home");
+        home.createDirectory();
+        homeVariable = std::make_unique<sample_test::ScopedEnvironment>("HOME", home.getFullPathName());
+        samplesVariable = std::make_unique<sample_test::ScopedEnvironment>("KELMO_ACOUSTIC_SAMPLES",
+                                                                           root.getFullPathName());
+    }
+    void TearDown() override
+    {
+        samplesVariable.reset();
+        homeVariable.reset();
+        home.deleteRecursively();
+    }
+
+    Rendered render(const juce::MidiFile& file, int blockSize, std::optional<double> tail = {})
+    {
+        MidiTimeline timeline;
+        EXPECT_EQ(timeline.build(file, 120.0), juce::String());
+        AcousticProcessor processor(home.getChildFile("presets"));
+        auto& library = *processor.samples;
+        if (!library.waitUntilReady(120000) || library.root() != root)
+        {
+            library.requestRoot(root, false);
+            library.waitUntilReady(120000);
+        }
+        EXPECT_NE(library.set(0), nullptr) << library.status();
+        Rendered out;
+        RenderRequest request;
+        request.blockSize = blockSize;
+        request.tailSeconds = tail;
+        out.result = renderOffline(processor, timeline, request,
+                                   [&](const float* l, const float* r, int n)
+                                   {
+                                       out.left.insert(out.left.end(), l, l + n);
+                                       out.right.insert(out.right.end(), r, r + n);
+                                       return true;
+                                   });
+        out.hostTempo = processor.hostTempo.load();
+        return out;
+    }
+
+    juce::File root, home;
+    std::unique_ptr<sample_test::ScopedEnvironment> homeVariable, samplesVariable;
+};
+
+// The first sample near `seconds` where the signal reaches a fifth of the peak that follows.
+double onsetNear(const Rendered& r, double seconds, double searchAfter)
+{
+    const auto at = [](double s) { return size_t(std::max(0.0, s) * 48000.0); };
+    const size_t from = at(seconds - 0.1), to = std::min(r.left.size(), at(seconds + searchAfter));
+    float peak = 0.0f;
+    for (size_t i = at(seconds - 0.002); i < to; ++i)
+        peak = std::max({peak, std::abs(r.left[i]), std::abs(r.right[i])});
+    for (size_t i = from; i < to; ++i)
+        if (std::max(std::abs(r.left[i]), std::abs(r.right[i])) >= 0.2f * peak)
+            return double(i) / 48000.0;
+    return -1.0;
+}
+
+// Six single notes, a beat apart, across a tempo change from 120 to 80 bpm at beat 4.
+juce::MidiFile tempoChangeSong()
+{
+    return midiFile({tempoTrack({{0, 120}, {4, 80}}),
+                     noteTrack({{1, 0.25, 52}, {2, 0.25, 57}, {3, 0.25, 62}, {4, 0.25, 55}, {5, 0.25, 59},
+                                {6, 0.25, 64}})});
+}
+const double tempoChangeTimes[] = {0.5, 1.0, 1.5, 2.0, 2.75, 3.5};
+} // namespace
+
+TEST_F(Render, NotesSoundAtTheirTimesAcrossTheTempoMap)
+{
+    // A block size that divides nothing, so events fall at every offset inside a block.
+    const auto r = render(tempoChangeSong(), 97, 0.5);
+    const double latency = r.result.latencySamples / 48000.0;
+    for (double t : tempoChangeTimes)
+    {
+        const double onset = onsetNear(r, t, 0.1 + latency);
+        EXPECT_GE(onset, t - 0.002) << "note at " << t << " s";
+        EXPECT_LE(onset, t + 0.002 + latency) << "note at " << t << " s";
+    }
+    // Nothing sounds before the first note.
+    float early = 0.0f;
+    for (size_t i = 0; i < size_t(0.45 * 48000); ++i)
+        early = std::max(early, std::abs(r.left[i]));
+    EXPECT_LT(early, 1e-6f);
+    // The transport's tempo reached the instrument: 80 bpm at the end.
+    EXPECT_DOUBLE_EQ(r.hostTempo, 80.0);
+}
+
+TEST_F(Render, TheLengthIsTheSongAndItsTail)
+{
+    const auto given = render(tempoChangeSong(), 512, 1.25);
+    // Last event: the note-off at beat 6.25, 3.5 s + 0.25 beat at 80 bpm.
+    const auto songEnd = std::llround((3.5 + 0.25 * 0.75) * 48000.0) + 1;
+    EXPECT_EQ(juce::int64(given.left.size()), songEnd + 60000);
+    EXPECT_EQ(given.result.frames, songEnd + 60000);
+
+    // Without a tail the instrument's own: at least the 14 s a nylon string may ring.
+    const auto own = render(tempoChangeSong(), 512);
+    EXPECT_GE(own.result.tailSeconds, 14.0);
+    EXPECT_EQ(own.result.frames, songEnd + std::llround(own.result.tailSeconds * 48000.0));
+}
+
+TEST_F(Render, TheSameInputGivesTheSameOutput)
+{
+    // A strummed chord part with humanized timing, so the random generator is heard.
+    auto track = noteTrack({{0, 2, 48}, {2, 2, 53}, {4, 2, 55}});
+    track.addEvent(juce::MidiMessage::noteOn(1, 24, 0.9f), 1 * ticksPerQuarter);
+    track.addEvent(juce::MidiMessage::noteOn(1, 26, 0.6f), 3.5 * ticksPerQuarter);
+    track.sort();
+    auto file = midiFile({tempoTrack({{0, 100}}), track});
+    const auto first = render(file, 256, 1.0);
+    const auto second = render(file, 256, 1.0);
+    ASSERT_EQ(first.left.size(), second.left.size());
+    float peak = 0.0f;
+    for (auto v : first.left)
+        peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_TRUE(first.left == second.left);
+    EXPECT_TRUE(first.right == second.right);
+}
