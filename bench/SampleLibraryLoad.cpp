@@ -72,7 +72,7 @@ void BM_SampleLibraryLoadFullSet(benchmark::State& state)
         const auto before = residentBytes();
         const auto heapBefore = heapInUse();
         auto library = std::make_unique<acoustic::SampleLibrary>();
-        if (!library->waitUntilReady(120000))
+        if (!library->waitUntilReady(120000) || library->status() != acoustic::SampleLibrary::readyText)
         {
             state.SkipWithError(library->status().toRawUTF8());
             return;

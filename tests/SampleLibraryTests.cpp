@@ -249,6 +249,8 @@ TEST_F(SampleLibraryTest, ARequestWhileLoadingIsDropped)
     const auto second = makeRoot("Second");
     auto library = libraryAt(first);
     ASSERT_TRUE(library->loading.load()); // 723 files take far longer than returning from here
+    EXPECT_EQ(library->status(), "Loading guitar samples...");
+    EXPECT_EQ(library->getThreadName(), "Acoustic sample loader");
     library->requestRoot(second, true);
     EXPECT_EQ(library->root(), first);
 
