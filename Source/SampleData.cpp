@@ -46,6 +46,31 @@ float decode(const std::uint8_t* p, int bytesPerSample) noexcept
     return float(std::int16_t(u16(p))) * (1.0f / 32768.0f);
 }
 
+std::int32_t rawSample3(const std::uint8_t* p) noexcept
+{
+    return std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 24) >>
+           8;
+}
+
+// The largest absolute integer sample of every fourth frame, all channels. Working on the integers
+// gives exactly the peak of the decoded values (the scaling is exact and monotonic) at a fraction
+// of the cost, which matters when a whole set is analysed at start-up.
+template <int BytesPerSample>
+std::int32_t largestMagnitude(const std::uint8_t* base, std::size_t frames, int channels) noexcept
+{
+    const std::size_t step = 4 * std::size_t(channels) * BytesPerSample;
+    const std::size_t end = frames * std::size_t(channels) * BytesPerSample;
+    std::int32_t largest = 0;
+    for (std::size_t at = 0; at < end; at += step)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* p = base + at + std::size_t(ch) * BytesPerSample;
+            const std::int32_t v = BytesPerSample == 3 ? rawSample3(p) : std::int32_t(std::int16_t(u16(p)));
+            largest = std::max(largest, v < 0 ? -v : v);
+        }
+    return largest;
+}
+
 const char* const stringNames[SampleSet::numStrings] = {"StringLowE", "StringA", "StringD",
                                                         "StringG",    "StringB", "StringHighE"};
 } // namespace
@@ -162,11 +187,10 @@ void GuitarSample::analyse() noexcept
                       bytesPerSample);
     };
 
-    float largest = 0.0f;
-    for (std::size_t frame = 0; frame < std::size_t(frames); frame += 4)
-        for (int ch = 0; ch < channels; ++ch)
-            largest = std::max(largest, std::abs(sampleAt(frame, ch)));
-    peak = largest;
+    if (bytesPerSample == 3)
+        peak = float(largestMagnitude<3>(base, std::size_t(frames), channels)) * (1.0f / 8388608.0f);
+    else
+        peak = float(largestMagnitude<2>(base, std::size_t(frames), channels)) * (1.0f / 32768.0f);
 
     const auto window = std::min<std::int64_t>(std::int64_t(2) * sampleRate, std::int64_t(frames) - 1);
     const float threshold = 2.0f * std::max(0.004f * peak, 0.00008f);
