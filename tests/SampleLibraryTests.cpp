@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace acoustic;
 using namespace sample_test;
@@ -417,5 +419,35 @@ TEST_F(SampleLibraryTest, WaitUntilReadyHonoursItsTimeout)
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE(library->waitUntilReady(0));
     EXPECT_LT(juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_TRUE(library->waitUntilReady(loadTimeoutMs));
+}
+
+TEST_F(SampleLibraryTest, AReaderOnAnotherThreadSeesOnlyCompleteSets)
+{
+    // The audio thread reads the slots without a lock while the loader fills them: the first time
+    // a slot is seen non-empty its set must already be complete.
+    const auto root = makeRoot("Samples");
+    auto library = libraryAt(root);
+    int firstSeenCount[2] = {-1, -1};
+    float touched = 0.0f;
+    std::thread reader(
+        [&]
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(loadTimeoutMs);
+            while ((firstSeenCount[0] < 0 || firstSeenCount[1] < 0) &&
+                   juce::Time::getMillisecondCounter() < deadline)
+                for (int guitar = 0; guitar < 2; ++guitar)
+                    if (const auto* set = library->set(guitar); set != nullptr && firstSeenCount[guitar] < 0)
+                    {
+                        firstSeenCount[guitar] = set->count();
+                        int rootNote = 0;
+                        if (const auto* s = set->find(2, 1, 57, rootNote))
+                            touched += s->interpolate(0, s->startFrame + 10.5);
+                    }
+        });
+    reader.join();
+    EXPECT_EQ(firstSeenCount[0], 348);
+    EXPECT_EQ(firstSeenCount[1], 375);
+    EXPECT_TRUE(std::isfinite(touched));
     EXPECT_TRUE(library->waitUntilReady(loadTimeoutMs));
 }
