@@ -62,6 +62,21 @@ inline void refill(const std::uint8_t* data, Taps& taps, int first) noexcept
 {
     constexpr int stride = Bytes * Channels;
     const int shift = first - taps.first;
+    if (shift == 1)
+    {
+        // The usual case: one frame on.
+        taps.left[0] = taps.left[1];
+        taps.left[1] = taps.left[2];
+        taps.left[2] = taps.left[3];
+        taps.right[0] = taps.right[1];
+        taps.right[1] = taps.right[2];
+        taps.right[2] = taps.right[3];
+        const auto* p = data + std::uint64_t(first + 3) * std::uint64_t(stride);
+        taps.left[3] = decode<Bytes>(p);
+        taps.right[3] = Channels == 2 ? decode<Bytes>(p + Bytes) : taps.left[3];
+        taps.first = first;
+        return;
+    }
     int from = 0;
     if (shift > 0 && shift < 4)
     {
