@@ -48,9 +48,9 @@ public:
         float gate = 1.0f;                    // current gate level 0..1
         float gateFrom = 1.0f;
         float gateTo = 1.0f;
-        float gateProgress = 1.0f; // 0..1 along the current gate movement
-        float gateStep = 0.0f;     // progress per sample, 0 when not moving
-        float brightness = 0.0f;   // pick-attack brightness, positive brighter
+        float gateProgress = 1.0f;      // 0..1 along the current gate movement
+        float gateStep = 0.0f;          // progress per sample, 0 when not moving
+        float brightness = 0.0f;        // pick-attack brightness, positive brighter
         std::array<float, 2> lowpass{}; // one-pole low-pass state, left and right
         float pressure = 0.0f;          // smoothed pressure driving vibrato
         std::int32_t string = 0;
@@ -69,14 +69,14 @@ public:
     /** A note waiting for its time. */
     struct Event
     {
-        std::int64_t time = 0;     // due clock value
-        std::int32_t string = -1;  // 0..5, or -1 while the string is still to be chosen
-        std::int32_t pitch = -1;   // MIDI pitch, -1 for a muted string
+        std::int64_t time = 0;      // due clock value
+        std::int32_t string = -1;   // 0..5, or -1 while the string is still to be chosen
+        std::int32_t pitch = -1;    // MIDI pitch, -1 for a muted string
         std::int32_t midiNote = -1; // owning MIDI key, -1 for none
-        std::int32_t channel = 1;  // owning MIDI channel 1..16
-        float velocity = 0.0f;     // 0..1
-        float brightness = 0.0f;   // added to the voice's brightness
-        bool chordEvent = false;   // part of a chord gesture
+        std::int32_t channel = 1;   // owning MIDI channel 1..16
+        float velocity = 0.0f;      // 0..1
+        float brightness = 0.0f;    // added to the voice's brightness
+        bool chordEvent = false;    // part of a chord gesture
     };
 
     /** Keeps a reference to the chord library, which must outlive the engine.
@@ -185,11 +185,11 @@ public:
 
     const EngineSettings& currentSettings() const noexcept { return settings; }
     const SampleSet* currentBank() const noexcept { return bank; }
-    const Voice& voice(int index) const noexcept { return voices[(size_t) index]; }
+    const Voice& voice(int index) const noexcept { return voices[(size_t)index]; }
     int voiceLimit() const noexcept { return voiceCount; }
-    int stringVoiceIndex(int string) const noexcept { return stringVoice[(size_t) string]; }
+    int stringVoiceIndex(int string) const noexcept { return stringVoice[(size_t)string]; }
     int queuedEvents() const noexcept { return eventCount; }
-    const Event& queuedEvent(int index) const noexcept { return events[(size_t) index]; }
+    const Event& queuedEvent(int index) const noexcept { return events[(size_t)index]; }
     std::int64_t now() const noexcept { return clock; }
     double rate() const noexcept { return sampleRate; }
     float channelPitchBend(int channel) const noexcept { return pitchBend[channelIndex(channel)]; }
@@ -209,11 +209,13 @@ public:
     static int highestFret(int mode, int string) noexcept;
 
 private:
-    static size_t channelIndex(int channel) noexcept { return (size_t) juce::jlimit(1, midiChannels, channel) - 1; }
+    static size_t channelIndex(int channel) noexcept
+    {
+        return (size_t)juce::jlimit(1, midiChannels, channel) - 1;
+    }
     static int pitchOf(const ChordShape& shape, int string) noexcept;
     void clearQueue() noexcept { eventCount = 0; }
-    template <typename Predicate>
-    void removeEvents(Predicate&& shouldRemove) noexcept;
+    template <typename Predicate> void removeEvents(Predicate&& shouldRemove) noexcept;
     void dispatchDueEvents() noexcept;
     void runAutoPick() noexcept;
     void freeVoice(int index) noexcept;
@@ -259,13 +261,12 @@ private:
 };
 
 // Removes the queued events that match, keeping the others in their order.
-template <typename Predicate>
-void GuitarEngine::removeEvents(Predicate&& shouldRemove) noexcept
+template <typename Predicate> void GuitarEngine::removeEvents(Predicate&& shouldRemove) noexcept
 {
     int kept = 0;
     for (int i = 0; i < eventCount; ++i)
-        if (!shouldRemove(events[(size_t) i]))
-            events[(size_t) kept++] = events[(size_t) i];
+        if (!shouldRemove(events[(size_t)i]))
+            events[(size_t)kept++] = events[(size_t)i];
     eventCount = kept;
 }
 } // namespace acoustic

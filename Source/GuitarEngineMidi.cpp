@@ -17,7 +17,7 @@ constexpr int stopKey = 29;      // F1
 
 float GuitarEngine::midiVelocity(float v) const noexcept
 {
-    return juce::jlimit(0.008f, 1.0f, (float) ((double) v * settings.velocity / (100.0 / 127.0)));
+    return juce::jlimit(0.008f, 1.0f, (float)((double)v * settings.velocity / (100.0 / 127.0)));
 }
 
 void GuitarEngine::handle(const juce::MidiMessage& message) noexcept
@@ -34,18 +34,18 @@ void GuitarEngine::handle(const juce::MidiMessage& message) noexcept
     if (message.isPitchWheel())
     {
         const double semitones = 2.0 * (message.getPitchWheelValue() - 8192) / 8192.0;
-        pitchBend[ch] = (float) std::exp2(semitones / 12.0);
+        pitchBend[ch] = (float)std::exp2(semitones / 12.0);
         return;
     }
     if (message.isChannelPressure())
     {
-        channelPressure[ch] = (float) message.getChannelPressureValue() / 127.0f;
+        channelPressure[ch] = (float)message.getChannelPressureValue() / 127.0f;
         return;
     }
     if (message.isAftertouch())
     {
-        notePressure[ch][(size_t) juce::jlimit(0, 127, message.getNoteNumber())] =
-            (float) message.getAfterTouchValue() / 127.0f;
+        notePressure[ch][(size_t)juce::jlimit(0, 127, message.getNoteNumber())] =
+            (float)message.getAfterTouchValue() / 127.0f;
         return;
     }
     if (message.isController())
@@ -65,29 +65,29 @@ void GuitarEngine::controller(int number, int value, int channel) noexcept
     const auto ch = channelIndex(channel);
     switch (number)
     {
-        case 1:
-            modulation[ch] = (float) value / 127.0f;
-            break;
-        case 7:
-        case 11: // volume and expression share one gain: the last one received wins
-            channelGain[ch] = (float) value / 127.0f;
-            break;
-        case 121: // reset all controllers
-            modulation[ch] = 0.0f;
-            channelPressure[ch] = 0.0f;
-            notePressure[ch].fill(0.0f);
-            pitchBend[ch] = 1.0f;
-            channelGain[ch] = 1.0f;
-            sustain[ch] = false;
+    case 1:
+        modulation[ch] = (float)value / 127.0f;
+        break;
+    case 7:
+    case 11: // volume and expression share one gain: the last one received wins
+        channelGain[ch] = (float)value / 127.0f;
+        break;
+    case 121: // reset all controllers
+        modulation[ch] = 0.0f;
+        channelPressure[ch] = 0.0f;
+        notePressure[ch].fill(0.0f);
+        pitchBend[ch] = 1.0f;
+        channelGain[ch] = 1.0f;
+        sustain[ch] = false;
+        finishReleased(channel);
+        break;
+    case 64:
+        sustain[ch] = value >= 64;
+        if (!sustain[ch])
             finishReleased(channel);
-            break;
-        case 64:
-            sustain[ch] = value >= 64;
-            if (!sustain[ch])
-                finishReleased(channel);
-            break;
-        default:
-            break;
+        break;
+    default:
+        break;
     }
 }
 
@@ -127,10 +127,11 @@ void GuitarEngine::noteOn(int key, int channel, float velocity) noexcept
         return;
     }
 
-    ChordShape shape = chords.midiShape(key, settings.quality, settings.voicing, settings.bass, settings.setup);
+    ChordShape shape =
+        chords.midiShape(key, settings.quality, settings.voicing, settings.bass, settings.setup);
     for (int s = 0; s < 6; ++s)
         if (((settings.strings >> s) & 1u) == 0)
-            shape.frets[(size_t) s] = -1;
+            shape.frets[(size_t)s] = -1;
 
     std::uint32_t connected = 0;
     bool keepsBeat = false;
@@ -138,13 +139,13 @@ void GuitarEngine::noteOn(int key, int channel, float velocity) noexcept
     {
         // Auto-pick stays on its grid when the player moves straight from one chord key to
         // the next (still held, or let go only just before).
-        keepsBeat = settings.arp && arpFromKey
-                    && (!arpStopped
-                        || (chordReleaseTime >= 0 && (double) (clock - chordReleaseTime) < 0.04 * sampleRate));
+        keepsBeat = settings.arp && arpFromKey &&
+                    (!arpStopped ||
+                     (chordReleaseTime >= 0 && (double)(clock - chordReleaseTime) < 0.04 * sampleRate));
         if (keepsBeat)
         {
             const double step = stepSamples();
-            while (nextArpTime < (double) (clock - 1))
+            while (nextArpTime < (double)(clock - 1))
             {
                 nextArpTime += step;
                 ++arpStep;
@@ -160,7 +161,7 @@ void GuitarEngine::noteOn(int key, int channel, float velocity) noexcept
 
     liveRoot.store(key % 12);
     liveNote.store(key);
-    keysDown[channelIndex(channel)][(size_t) key] += 1;
+    keysDown[channelIndex(channel)][(size_t)key] += 1;
     arpNote = key;
     arpChannel = channel;
     arpStopped = false;
@@ -180,7 +181,7 @@ void GuitarEngine::noteOn(int key, int channel, float velocity) noexcept
     else if (!keepsBeat)
     {
         // The new chord's first auto-pick note sounds at once.
-        nextArpTime = (double) clock;
+        nextArpTime = (double)clock;
         arpStep = 0;
     }
 }
@@ -188,7 +189,7 @@ void GuitarEngine::noteOn(int key, int channel, float velocity) noexcept
 void GuitarEngine::noteOff(int key, int channel) noexcept
 {
     const auto ch = channelIndex(channel);
-    const auto note = (size_t) juce::jlimit(0, 127, key);
+    const auto note = (size_t)juce::jlimit(0, 127, key);
     notePressure[ch][note] = 0.0f;
     const bool held = settings.ring || sustain[ch];
 
@@ -209,7 +210,7 @@ void GuitarEngine::noteOff(int key, int channel) noexcept
 
     for (int i = 0; i < voiceCount; ++i)
     {
-        auto& v = voices[(size_t) i];
+        auto& v = voices[(size_t)i];
         if (v.sample == nullptr || v.midiNote != key || v.channel != channel)
             continue;
         v.keyReleased = true;
@@ -258,16 +259,16 @@ struct StringSearch
         {
             if ((used >> s) & 1u)
                 continue;
-            const int fret = pitch - tuning[(size_t) s];
+            const int fret = pitch - tuning[(size_t)s];
             if (fret < capo || fret > GuitarEngine::highestFret(mode, s))
                 continue;
-            current[(size_t) i] = s;
-            const double c = 0.8 * std::abs(hand - fret) + 0.15 * fret + busy[(size_t) s];
+            current[(size_t)i] = s;
+            const double c = 0.8 * std::abs(hand - fret) + 0.15 * fret + busy[(size_t)s];
             const bool pressed = fret >= 1;
             run(i + 1, used | (1u << s), placed + 1, cost + c, pressed ? std::min(lo, fret) : lo,
                 pressed ? std::max(hi, fret) : hi);
         }
-        current[(size_t) i] = -1;
+        current[(size_t)i] = -1;
         run(i + 1, used, placed, cost, lo, hi);
     }
 };
@@ -288,23 +289,23 @@ void GuitarEngine::assignMidiBatch(Event* batch, int count) noexcept
     search.tuning = settings.setup.tuning;
     for (int s = 0; s < 6; ++s)
     {
-        const int index = stringVoice[(size_t) s];
+        const int index = stringVoice[(size_t)s];
         if (index < 0)
             continue;
-        const auto& v = voices[(size_t) index];
+        const auto& v = voices[(size_t)index];
         if (v.sample == nullptr || v.releasing)
             continue;
         // A string still held under a finger costs far more to take than one left ringing.
-        search.busy[(size_t) s] = (v.midiNote >= 0 && !v.keyReleased) ? 180.0 : 24.0;
+        search.busy[(size_t)s] = (v.midiNote >= 0 && !v.keyReleased) ? 180.0 : 24.0;
     }
     search.run(0, 0u, 0, 0.0, 1 << 30, -1);
 
     for (int i = 0; i < count; ++i)
     {
-        if (search.bestCount < 0 || search.best[(size_t) i] < 0)
+        if (search.bestCount < 0 || search.best[(size_t)i] < 0)
             continue;
         Event e = batch[i];
-        e.string = search.best[(size_t) i];
+        e.string = search.best[(size_t)i];
         start(e);
     }
 }

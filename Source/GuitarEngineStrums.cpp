@@ -17,36 +17,37 @@ int GuitarEngine::pickingOrder(const ChordShape& shape, std::array<int, maxPicki
     int n = 0;
     for (int s = 0; s < 6; ++s)
         if (pitchOf(shape, s) >= 0)
-            order[(size_t) n++] = s;
+            order[(size_t)n++] = s;
 
     switch (settings.pattern)
     {
-        case 1: // "Descending"
-            if (n >= 2)
-                std::reverse(order.begin(), order.begin() + n);
+    case 1: // "Descending"
+        if (n >= 2)
+            std::reverse(order.begin(), order.begin() + n);
+        return n;
+    case 2: // "Up and down": back down over the inner strings, so the ends are not doubled
+    {
+        if (n < 3)
             return n;
-        case 2: // "Up and down": back down over the inner strings, so the ends are not doubled
+        int length = n;
+        for (int i = n - 2; i >= 1; --i)
+            order[(size_t)length++] = order[(size_t)i];
+        return length;
+    }
+    case 3: // "Random": a fresh Fisher-Yates shuffle on every call
+        for (int k = n; k >= 2; --k)
         {
-            if (n < 3)
-                return n;
-            int length = n;
-            for (int i = n - 2; i >= 1; --i)
-                order[(size_t) length++] = order[(size_t) i];
-            return length;
+            const int j = std::min(k - 1, (int)std::floor((float)k * random()));
+            std::swap(order[(size_t)k - 1], order[(size_t)j]);
         }
-        case 3: // "Random": a fresh Fisher-Yates shuffle on every call
-            for (int k = n; k >= 2; --k)
-            {
-                const int j = std::min(k - 1, (int) std::floor((float) k * random()));
-                std::swap(order[(size_t) k - 1], order[(size_t) j]);
-            }
-            return n;
-        default: // "Ascending"
-            return n;
+        return n;
+    default: // "Ascending"
+        return n;
     }
 }
 
-void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel, std::uint32_t skipStrings) noexcept
+void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel,
+                             std::uint32_t skipStrings) noexcept
 {
     const ChordShape shape = currentShape();
 
@@ -58,7 +59,7 @@ void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel
     {
         for (int s = 0; s < 6; ++s)
             if (pitchOf(shape, s) >= 0)
-                order[(size_t) n++] = s;
+                order[(size_t)n++] = s;
         if (direction < 0)
             std::reverse(order.begin(), order.begin() + n);
     }
@@ -66,14 +67,15 @@ void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel
     // One draw per gesture sets this strum's overall speed.
     const double u0 = random();
     const double human = settings.human;
-    const double strumSamples = (double) settings.strum * sampleRate / 1000.0 * ((u0 - 0.5) * human * 0.08 + 1.0);
+    const double strumSamples =
+        (double)settings.strum * sampleRate / 1000.0 * ((u0 - 0.5) * human * 0.08 + 1.0);
     const double step = pick ? stepSamples() : 0.0;
     const double jitterSamples = human * sampleRate * (pick ? 0.008 : 0.004);
 
     std::int64_t previous = clock;
     for (int k = 0; k < n; ++k)
     {
-        const int s = order[(size_t) k];
+        const int s = order[(size_t)k];
         if (((skipStrings >> s) & 1u) != 0)
             continue;
 
@@ -81,21 +83,21 @@ void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel
         if (pick)
             t = step * k;
         else if (n > 1)
-            t = std::pow((double) k / (double) (n - 1), 0.86) * strumSamples;
+            t = std::pow((double)k / (double)(n - 1), 0.86) * strumSamples;
         if (k > 0)
-            t += ((double) random() - 0.5) * jitterSamples;
+            t += ((double)random() - 0.5) * jitterSamples;
 
         // Notes of one chord never start out of order.
-        const std::int64_t time = std::max(previous, clock + (std::int64_t) std::max(0.0, t));
+        const std::int64_t time = std::max(previous, clock + (std::int64_t)std::max(0.0, t));
         previous = time;
 
         float factor;
         if (pick)
             factor = k == 0 ? 1.0f : 0.92f;
         else if (direction >= 0)
-            factor = 1.0f - 0.023f * (float) s;
+            factor = 1.0f - 0.023f * (float)s;
         else
-            factor = 0.78f + 0.046f * (float) s;
+            factor = 0.78f + 0.046f * (float)s;
         const float velocity = juce::jlimit(
             0.008f, 1.0f, ((random() - 0.5f) * settings.human * 0.12f + 1.0f) * factor * settings.velocity);
 
@@ -114,7 +116,7 @@ void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel
 
 void GuitarEngine::runAutoPick() noexcept
 {
-    if (!settings.arp || arpStopped || nextArpTime > (double) clock)
+    if (!settings.arp || arpStopped || nextArpTime > (double)clock)
         return;
 
     const ChordShape shape = currentShape();
@@ -122,10 +124,10 @@ void GuitarEngine::runAutoPick() noexcept
     const int n = pickingOrder(shape, order);
     if (n > 0)
     {
-        const int s = order[(size_t) (arpStep % n)];
-        const float base = arpFromKey
-                               ? juce::jlimit(0.008f, 1.0f, chordKeyVelocity * settings.velocity / (100.0f / 127.0f))
-                               : settings.velocity;
+        const int s = order[(size_t)(arpStep % n)];
+        const float base =
+            arpFromKey ? juce::jlimit(0.008f, 1.0f, chordKeyVelocity * settings.velocity / (100.0f / 127.0f))
+                       : settings.velocity;
         const float velocity =
             juce::jlimit(0.008f, 1.0f, base * ((random() - 0.5f) * settings.human * 0.12f + 1.0f));
 
@@ -145,20 +147,20 @@ void GuitarEngine::runAutoPick() noexcept
     // A late step is played once, not repeated to catch up.
     const double step = stepSamples();
     nextArpTime += step;
-    if (nextArpTime < (double) clock)
-        nextArpTime = (double) clock + step;
+    if (nextArpTime < (double)clock)
+        nextArpTime = (double)clock + step;
 }
 
 void GuitarEngine::pluck(int string, int fret, float velocity) noexcept
 {
-    if (string < 0 || string > 5 || fret < settings.setup.capo || fret > highestFret(settings.mode, string)
-        || eventCount >= maxEvents)
+    if (string < 0 || string > 5 || fret < settings.setup.capo || fret > highestFret(settings.mode, string) ||
+        eventCount >= maxEvents)
         return;
 
     Event e;
     e.time = clock;
     e.string = string;
-    e.pitch = fret + settings.setup.tuning[(size_t) string];
+    e.pitch = fret + settings.setup.tuning[(size_t)string];
     e.midiNote = -1;
     e.channel = 1;
     e.velocity = velocity;
@@ -172,18 +174,18 @@ std::uint32_t GuitarEngine::connectChord(const ChordShape& shape, int midiNote, 
     std::uint32_t carried = 0;
     const float changeRelease = juce::jlimit(12.0f, 45.0f, settings.release * 0.18f);
     const double recentSamples = 0.04 * sampleRate;
-    channel = (int) channelIndex(channel) + 1;
+    channel = (int)channelIndex(channel) + 1;
 
     for (int i = 0; i < voiceCount; ++i)
     {
-        auto& v = voices[(size_t) i];
+        auto& v = voices[(size_t)i];
         if (v.sample == nullptr || !v.chordVoice)
             continue;
         const int s = v.string;
         const int pitch = pitchOf(shape, s);
         // The key went up only just before the new one came: a legato player's overlap gap.
-        const bool recent = v.keyReleased && v.keyReleaseTime >= 0
-                            && (double) (clock - v.keyReleaseTime) < recentSamples;
+        const bool recent =
+            v.keyReleased && v.keyReleaseTime >= 0 && (double)(clock - v.keyReleaseTime) < recentSamples;
 
         if (pitch != v.pitch)
         {
@@ -192,7 +194,7 @@ std::uint32_t GuitarEngine::connectChord(const ChordShape& shape, int midiNote, 
         }
 
         const bool alive = v.envelope * v.gate >= 0.00005f && v.position < v.sample->frames - 2;
-        if (stringVoice[(size_t) s] == i && v.channel == channel && alive && (!v.releasing || recent))
+        if (stringVoice[(size_t)s] == i && v.channel == channel && alive && (!v.releasing || recent))
         {
             v.midiNote = midiNote;
             v.keyReleaseTime = -1;

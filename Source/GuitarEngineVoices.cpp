@@ -31,7 +31,7 @@ void GuitarEngine::start(const Event& e) noexcept
     if (bank == nullptr || e.string < 0 || e.string > 5)
         return;
 
-    const auto string = (size_t) e.string;
+    const auto string = (size_t)e.string;
     const int layer = layerFor(settings, e.velocity);
     const int fret = e.pitch - settings.setup.tuning[string];
     // Recordings are filed under standard tuning: a retuned string plays the recording of the
@@ -43,12 +43,12 @@ void GuitarEngine::start(const Event& e) noexcept
 
     // One note per string, like a real guitar.
     for (int i = 0; i < voiceCount; ++i)
-        if (voices[(size_t) i].sample != nullptr && voices[(size_t) i].string == e.string)
-            release(voices[(size_t) i], 9.0f);
+        if (voices[(size_t)i].sample != nullptr && voices[(size_t)i].string == e.string)
+            release(voices[(size_t)i], 9.0f);
 
     int index = -1;
     for (int i = 0; i < maxVoices; ++i)
-        if (voices[(size_t) i].sample == nullptr)
+        if (voices[(size_t)i].sample == nullptr)
         {
             index = i;
             break;
@@ -58,13 +58,13 @@ void GuitarEngine::start(const Event& e) noexcept
         // All busy: take over the oldest at once. Its string no longer sounds it.
         index = 0;
         for (int i = 1; i < maxVoices; ++i)
-            if (voices[(size_t) i].serial < voices[(size_t) index].serial)
+            if (voices[(size_t)i].serial < voices[(size_t)index].serial)
                 index = i;
         freeVoice(index);
     }
     voiceCount = std::max(voiceCount, index + 1);
 
-    auto& v = voices[(size_t) index];
+    auto& v = voices[(size_t)index];
     v = Voice{};
     v.sample = recording;
     v.position = recording->startFrame;
@@ -74,17 +74,17 @@ void GuitarEngine::start(const Event& e) noexcept
     v.increment = std::exp2(semitones / 12.0) * recording->sampleRate / sampleRate * recording->pitchRatio;
 
     const float velocity = e.velocity;
-    v.gain = 0.7f * recording->gain
-             * (velocity >= 0.008f ? std::pow(std::min(velocity, 1.0f), 0.9f) : 0.0129652545f);
+    v.gain = 0.7f * recording->gain *
+             (velocity >= 0.008f ? std::pow(std::min(velocity, 1.0f), 0.9f) : 0.0129652545f);
 
     const float u2 = random();
     v.brightness = settings.human * (u2 - 0.5f) * 0.2f + e.brightness;
-    v.envelopeDecay = (float) std::exp(-16.0 * (double) settings.palm * settings.palm / sampleRate);
+    v.envelopeDecay = (float)std::exp(-16.0 * (double)settings.palm * settings.palm / sampleRate);
 
     v.string = e.string;
     v.pitch = e.pitch;
     v.midiNote = e.midiNote;
-    v.channel = (int) channelIndex(e.channel) + 1;
+    v.channel = (int)channelIndex(e.channel) + 1;
     v.chordVoice = e.chordEvent;
     v.serial = ++nextSerial;
     v.attackScale = 1.0 / (0.065 * recording->sampleRate);
@@ -102,13 +102,13 @@ void GuitarEngine::start(const Event& e) noexcept
 
 void GuitarEngine::freeVoice(int index) noexcept
 {
-    auto& v = voices[(size_t) index];
+    auto& v = voices[(size_t)index];
     if (v.sample == nullptr)
         return;
-    if (v.string >= 0 && v.string < 6 && stringVoice[(size_t) v.string] == index)
+    if (v.string >= 0 && v.string < 6 && stringVoice[(size_t)v.string] == index)
     {
-        stringVoice[(size_t) v.string] = -1;
-        frets[(size_t) v.string].store(-1);
+        stringVoice[(size_t)v.string] = -1;
+        frets[(size_t)v.string].store(-1);
     }
     v.sample = nullptr;
 }
@@ -125,7 +125,7 @@ void GuitarEngine::dispatchDueEvents() noexcept
         if (e.string >= 0)
             start(e);
         else if (batchCount < maxBatch)
-            batch[(size_t) batchCount++] = e;
+            batch[(size_t)batchCount++] = e;
     }
     if (batchCount > 0)
         assignMidiBatch(batch.data(), batchCount);
@@ -142,7 +142,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     lfoPhase += vibratoRadiansPerSecond / sampleRate;
     if (lfoPhase > juce::MathConstants<double>::twoPi)
         lfoPhase -= juce::MathConstants<double>::twoPi;
-    const float lfo = voiceCount != 0 ? (float) std::sin(lfoPhase) : 0.0f;
+    const float lfo = voiceCount != 0 ? (float)std::sin(lfoPhase) : 0.0f;
 
     // The 0.3 ms fade-in hides the click of the trimmed onset; the 8 ms fade-out ends a
     // recording smoothly. Both are multiplications by reciprocals taken once per sample.
@@ -157,7 +157,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
 
     for (int i = 0; i < voiceCount; ++i)
     {
-        auto& v = voices[(size_t) i];
+        auto& v = voices[(size_t)i];
         if (v.sample == nullptr)
             continue;
         const GuitarSample& recording = *v.sample;
@@ -167,11 +167,12 @@ void GuitarEngine::tick(float& left, float& right) noexcept
             continue;
         }
 
-        const auto ch = (size_t) v.channel - 1;
+        const auto ch = (size_t)v.channel - 1;
         const double played = v.position - recording.startFrame;
         const double remaining = recording.frames - v.position;
-        const float fadeIn = played < fadeInFrames ? (float) (played * fadeInScale) : 1.0f;
-        const float fadeOut = remaining < fadeOutFrames ? (float) std::max(0.0, remaining * fadeOutScale) : 1.0f;
+        const float fadeIn = played < fadeInFrames ? (float)(played * fadeInScale) : 1.0f;
+        const float fadeOut =
+            remaining < fadeOutFrames ? (float)std::max(0.0, remaining * fadeOutScale) : 1.0f;
         const float amp = fadeOut * v.gate * v.envelope * v.gain * fadeIn * channelGain[ch];
 
         float l, r;
@@ -181,18 +182,18 @@ void GuitarEngine::tick(float& left, float& right) noexcept
 
         // The pick's brightness fades over the first 65 ms; palm damping darkens the whole note.
         const double attackLeft = 1.0 - played * v.attackScale;
-        const float attack = attackLeft > 0.0 ? (float) attackLeft : 0.0f;
+        const float attack = attackLeft > 0.0 ? (float)attackLeft : 0.0f;
         const float k = v.brightness * attack - palmDarkening;
         outLeft += (l + (l - v.lowpass[0]) * k) * amp;
         outRight += (r + (r - v.lowpass[1]) * k) * amp;
 
         float pressure = channelPressure[ch];
         if (v.midiNote >= 0)
-            pressure = std::max(pressure, notePressure[ch][(size_t) v.midiNote]);
+            pressure = std::max(pressure, notePressure[ch][(size_t)v.midiNote]);
         v.pressure = (1.0f - smoothing) * pressure + smoothing * v.pressure;
 
-        v.position += (1.0 + (double) ((v.pressure * 0.0145f + modulation[ch] * 0.0025f) * lfo)) * pitchBend[ch]
-                      * v.increment;
+        v.position += (1.0 + (double)((v.pressure * 0.0145f + modulation[ch] * 0.0025f) * lfo)) *
+                      pitchBend[ch] * v.increment;
         v.envelope *= v.envelopeDecay;
 
         if (v.gateProgress < 1.0f)
@@ -204,7 +205,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
         ++active;
     }
 
-    while (voiceCount > 0 && voices[(size_t) voiceCount - 1].sample == nullptr)
+    while (voiceCount > 0 && voices[(size_t)voiceCount - 1].sample == nullptr)
         --voiceCount;
     if (activeVoices.load(std::memory_order_relaxed) != active)
         activeVoices.store(active);
@@ -216,7 +217,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
 
 void GuitarEngine::release(Voice& v, float milliseconds) noexcept
 {
-    const float n = std::max(1.0f, (float) (milliseconds * sampleRate / 1000.0));
+    const float n = std::max(1.0f, (float)(milliseconds * sampleRate / 1000.0));
     // A release already under way is never lengthened.
     if (v.releasing && v.gateStep > 0.0f && (1.0f - v.gateProgress) / v.gateStep <= n)
         return;
@@ -229,7 +230,7 @@ void GuitarEngine::release(Voice& v, float milliseconds) noexcept
 
 void GuitarEngine::moveGate(Voice& v, float target, float milliseconds) noexcept
 {
-    const float n = std::max(1.0f, (float) (milliseconds * sampleRate / 1000.0));
+    const float n = std::max(1.0f, (float)(milliseconds * sampleRate / 1000.0));
     v.gateFrom = v.gate;
     v.gateTo = target;
     v.gateProgress = 0.0f;
@@ -240,16 +241,17 @@ void GuitarEngine::finishReleased(int channel) noexcept
 {
     if (settings.ring)
         return;
-    channel = (int) channelIndex(channel) + 1;
+    channel = (int)channelIndex(channel) + 1;
     for (int i = 0; i < voiceCount; ++i)
     {
-        auto& v = voices[(size_t) i];
+        auto& v = voices[(size_t)i];
         if (v.sample != nullptr && v.channel == channel && v.keyReleased)
             release(v, settings.release);
     }
     // Strum notes of a chord key that has already been let go are not played.
-    removeEvents([&](const Event& e)
-                 { return e.chordEvent && e.channel == channel && e.midiNote >= 0 && keyUp(channel, e.midiNote); });
+    removeEvents(
+        [&](const Event& e)
+        { return e.chordEvent && e.channel == channel && e.midiNote >= 0 && keyUp(channel, e.midiNote); });
     if (arpFromKey && arpChannel == channel && keyUp(channel, arpNote))
         arpStopped = true;
 }
@@ -273,7 +275,7 @@ void GuitarEngine::stop() noexcept
     for (auto& row : notePressure)
         row.fill(0.0f);
 
-    nextArpTime = (double) clock + stepSamples();
+    nextArpTime = (double)clock + stepSamples();
     arpStep = 0;
     arpStopped = true;
     arpFromKey = false;

@@ -35,11 +35,12 @@ inline float decode16(const std::uint8_t* p) noexcept
 
 inline float catmullRom(float xm1, float x0, float x1, float x2, float t) noexcept
 {
-    return x0 + 0.5f * t * ((x1 - xm1) + t * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + t * (3.0f * (x0 - x1) + x2 - xm1)));
+    return x0 + 0.5f * t *
+                    ((x1 - xm1) +
+                     t * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + t * (3.0f * (x0 - x1) + x2 - xm1)));
 }
 
-template <int Bytes>
-inline float decode(const std::uint8_t* p) noexcept
+template <int Bytes> inline float decode(const std::uint8_t* p) noexcept
 {
     if constexpr (Bytes == 3)
         return decode24(p);
@@ -107,28 +108,29 @@ inline void readStereo(const GuitarSample& recording, double position, voice_rea
         const auto* data = static_cast<const std::uint8_t*>(recording.data.getData()) + recording.dataOffset;
         // Dozens of voices each stream through their own recording, more streams than the
         // hardware prefetcher follows: ask for the data a few cache lines ahead.
-        __builtin_prefetch(data + std::uint64_t(i) * std::uint64_t(recording.channels * recording.bytesPerSample) + 256);
+        __builtin_prefetch(
+            data + std::uint64_t(i) * std::uint64_t(recording.channels * recording.bytesPerSample) + 256);
         if (taps.first != i - 1)
         {
             switch (recording.bytesPerSample * 4 + recording.channels)
             {
-                case 3 * 4 + 2:
-                    voice_reader::refill<3, 2>(data, taps, i - 1);
-                    break;
-                case 3 * 4 + 1:
-                    voice_reader::refill<3, 1>(data, taps, i - 1);
-                    break;
-                case 2 * 4 + 2:
-                    voice_reader::refill<2, 2>(data, taps, i - 1);
-                    break;
-                case 2 * 4 + 1:
-                    voice_reader::refill<2, 1>(data, taps, i - 1);
-                    break;
-                default:
-                    taps.first = -1000000;
-                    left = recording.interpolate(0, position);
-                    right = recording.interpolate(1, position);
-                    return;
+            case 3 * 4 + 2:
+                voice_reader::refill<3, 2>(data, taps, i - 1);
+                break;
+            case 3 * 4 + 1:
+                voice_reader::refill<3, 1>(data, taps, i - 1);
+                break;
+            case 2 * 4 + 2:
+                voice_reader::refill<2, 2>(data, taps, i - 1);
+                break;
+            case 2 * 4 + 1:
+                voice_reader::refill<2, 1>(data, taps, i - 1);
+                break;
+            default:
+                taps.first = -1000000;
+                left = recording.interpolate(0, position);
+                right = recording.interpolate(1, position);
+                return;
             }
         }
         const float t = float(position - double(i));

@@ -27,17 +27,17 @@ inline const acoustic::SampleSet& benchSet()
         for (int string = 0; string < 6; ++string)
             for (int fret = 0; fret < notesPerString; ++fret)
             {
-                const int note = acoustic::standardTuning[(size_t) string] + fret;
+                const int note = acoustic::standardTuning[(size_t)string] + fret;
                 const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
                 juce::AudioBuffer<float> audio(2, frames);
                 for (int i = 0; i < frames; ++i)
                 {
                     const double t = i / 48000.0;
-                    const double x = std::exp(-t * 0.8)
-                                     * (0.5 * std::sin(2 * juce::MathConstants<double>::pi * hz * t)
-                                        + 0.2 * std::sin(4 * juce::MathConstants<double>::pi * hz * t + 0.3));
-                    audio.setSample(0, i, (float) x);
-                    audio.setSample(1, i, (float) (0.9 * x));
+                    const double x = std::exp(-t * 0.8) *
+                                     (0.5 * std::sin(2 * juce::MathConstants<double>::pi * hz * t) +
+                                      0.2 * std::sin(4 * juce::MathConstants<double>::pi * hz * t + 0.3));
+                    audio.setSample(0, i, (float)x);
+                    audio.setSample(1, i, (float)(0.9 * x));
                 }
                 for (int layer = 0; layer < 3; ++layer)
                     s->add(string, layer, note, acoustic::GuitarSample::fromAudio(audio, 48000));

@@ -18,7 +18,7 @@ void ProcessBlock48Voices(benchmark::State& state)
     home.createDirectory();
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    const int voices = (int) state.range(0);
+    const int voices = (int)state.range(0);
     auto processor = std::make_unique<acoustic::AcousticProcessor>(home.getChildFile("presets"));
     processor->setPlayConfigDetails(0, 2, 48000.0, blockSize);
     processor->prepareToPlay(48000.0, blockSize);
@@ -45,10 +45,12 @@ void ProcessBlock48Voices(benchmark::State& state)
         processor->processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.counters["voice_sample"] = benchmark::Counter(
-        (double) blockSize * voices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["core_share"] = benchmark::Counter(
-        (double) blockSize / 48000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["voice_sample"] =
+        benchmark::Counter((double)blockSize * voices,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_share"] =
+        benchmark::Counter((double)blockSize / 48000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     processor.reset();
     home.deleteRecursively();
 }

@@ -40,7 +40,7 @@ inline std::unique_ptr<acoustic::GuitarSample> makeRecording(Signal signal, int 
     const double w = 2.0 * juce::MathConstants<double>::pi * midiHz(note) / 48000.0;
     for (int i = 0; i < frames; ++i)
     {
-        const float x = signal == Signal::constant ? 0.5f : (float) (0.5 * std::sin(w * i));
+        const float x = signal == Signal::constant ? 0.5f : (float)(0.5 * std::sin(w * i));
         audio.setSample(0, i, x);
         audio.setSample(1, i, x);
     }
@@ -55,7 +55,7 @@ inline std::unique_ptr<SampleSet> makeSet(Signal signal, int frames, int lastFre
         for (int layer = 0; layer < 3; ++layer)
             for (int fret = 0; fret <= lastFret; ++fret)
             {
-                const int note = acoustic::standardTuning[(size_t) s] + fret;
+                const int note = acoustic::standardTuning[(size_t)s] + fret;
                 set->add(s, layer, note, makeRecording(signal, note, frames));
             }
     return set;
@@ -90,18 +90,18 @@ inline EngineSettings plainSettings()
 
 inline constexpr int pitchOf(int string, int fret)
 {
-    return acoustic::standardTuning[(size_t) string] + fret;
+    return acoustic::standardTuning[(size_t)string] + fret;
 }
 
 // Runs the engine for n samples; returns the left channel.
 inline std::vector<float> run(GuitarEngine& engine, int n)
 {
-    std::vector<float> out((size_t) n);
+    std::vector<float> out((size_t)n);
     for (int i = 0; i < n; ++i)
     {
         float l = 0.0f, r = 0.0f;
         engine.tick(l, r);
-        out[(size_t) i] = l;
+        out[(size_t)i] = l;
     }
     return out;
 }
@@ -123,7 +123,7 @@ inline int soundingVoices(const GuitarEngine& engine)
 
 inline juce::MidiMessage noteOn(int note, int velocity = 100, int channel = 1)
 {
-    return juce::MidiMessage::noteOn(channel, note, (juce::uint8) velocity);
+    return juce::MidiMessage::noteOn(channel, note, (juce::uint8)velocity);
 }
 
 inline juce::MidiMessage noteOff(int note, int channel = 1)
@@ -169,7 +169,8 @@ inline std::vector<Started> runAndCollect(GuitarEngine& engine, int n)
         }
         newest = top;
     }
-    std::sort(started.begin(), started.end(), [&](const Started& a, const Started& b)
+    std::sort(started.begin(), started.end(),
+              [&](const Started& a, const Started& b)
               { return engine.voice(a.voice).serial < engine.voice(b.voice).serial; });
     return started;
 }

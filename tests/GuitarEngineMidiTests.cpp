@@ -38,11 +38,11 @@ TEST_P(KeySwitchTest, LowKeysStrumPickOrStopTheCurrentChordInBothModes)
     const auto& c = GetParam();
     mode(c.midiMode); // E major 022100 is the editor's chord
     engine.handle(noteOn(c.key, 127));
-    ASSERT_EQ(engine.queuedEvents(), (int) c.strings.size());
+    ASSERT_EQ(engine.queuedEvents(), (int)c.strings.size());
     for (int k = 0; k < engine.queuedEvents(); ++k)
     {
         const auto& e = engine.queuedEvent(k);
-        EXPECT_EQ(e.string, c.strings[(size_t) k]);
+        EXPECT_EQ(e.string, c.strings[(size_t)k]);
         EXPECT_EQ(e.midiNote, -1); // not tied to the key
         EXPECT_TRUE(e.chordEvent);
     }
@@ -52,7 +52,7 @@ TEST_P(KeySwitchTest, LowKeysStrumPickOrStopTheCurrentChordInBothModes)
 
     // Letting the key go does not end the gesture; no note of that pitch sounds either.
     engine.handle(noteOff(c.key));
-    EXPECT_EQ(engine.queuedEvents(), (int) c.strings.size());
+    EXPECT_EQ(engine.queuedEvents(), (int)c.strings.size());
     EXPECT_EQ(engine.liveNote.load(), -1);
     const auto started = runAndCollect(engine, 100000);
     EXPECT_EQ(started.size(), c.strings.size());
@@ -60,15 +60,14 @@ TEST_P(KeySwitchTest, LowKeysStrumPickOrStopTheCurrentChordInBothModes)
         EXPECT_NE(note.pitch, c.key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeySwitchTest,
-    testing::Values(SwitchCase{"NotesStrumDown", 0, 24, {0, 1, 2, 3, 4, 5}, -1},
-                    SwitchCase{"NotesStrumUp", 0, 26, {5, 4, 3, 2, 1, 0}, -1},
-                    SwitchCase{"NotesPick", 0, 28, {0, 1, 2, 3, 4, 5}, 14400},
-                    SwitchCase{"ChordKeysStrumDown", 1, 24, {0, 1, 2, 3, 4, 5}, -1},
-                    SwitchCase{"ChordKeysStrumUp", 1, 26, {5, 4, 3, 2, 1, 0}, -1},
-                    SwitchCase{"ChordKeysPick", 1, 28, {0, 1, 2, 3, 4, 5}, 14400}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeySwitchTest,
+                         testing::Values(SwitchCase{"NotesStrumDown", 0, 24, {0, 1, 2, 3, 4, 5}, -1},
+                                         SwitchCase{"NotesStrumUp", 0, 26, {5, 4, 3, 2, 1, 0}, -1},
+                                         SwitchCase{"NotesPick", 0, 28, {0, 1, 2, 3, 4, 5}, 14400},
+                                         SwitchCase{"ChordKeysStrumDown", 1, 24, {0, 1, 2, 3, 4, 5}, -1},
+                                         SwitchCase{"ChordKeysStrumUp", 1, 26, {5, 4, 3, 2, 1, 0}, -1},
+                                         SwitchCase{"ChordKeysPick", 1, 28, {0, 1, 2, 3, 4, 5}, 14400}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MidiTest, KeyTwentyNineStopsEverythingInBothModes)
 {
@@ -119,7 +118,7 @@ TEST_P(BatchTest, NotesArrivingTogetherAreFingeredAsOneChord)
         engine.handle(noteOn(note));
     run(engine, 1);
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ(engine.frets[(size_t) s].load(), c.frets[(size_t) s]) << "string " << s;
+        EXPECT_EQ(engine.frets[(size_t)s].load(), c.frets[(size_t)s]) << "string " << s;
 }
 
 // Root 1 (C#) has no fingering in the small document: hand position 0. C x32010 and
@@ -136,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MidiTest, AHeldStringIsAvoidedByTheNextNote)
 {
-    mode(0, 0); // hand position 1
+    mode(0, 0);                // hand position 1
     engine.handle(noteOn(52)); // E3: D string, fret 2
     run(engine, 10);
     ASSERT_EQ(engine.frets[2].load(), 2);
@@ -145,8 +144,8 @@ TEST_F(MidiTest, AHeldStringIsAvoidedByTheNextNote)
     EXPECT_EQ(engine.frets[3].load(), 2);
     engine.handle(noteOn(55)); // G3 would go on the G string (open) or the D string at 5: both held
     run(engine, 10);
-    EXPECT_EQ(engine.frets[2].load(), 2); // the held E3 was not taken over
-    EXPECT_EQ(engine.frets[3].load(), 2); // nor the held A3
+    EXPECT_EQ(engine.frets[2].load(), 2);  // the held E3 was not taken over
+    EXPECT_EQ(engine.frets[3].load(), 2);  // nor the held A3
     EXPECT_EQ(engine.frets[1].load(), 10); // G3 on the A string at 10 instead
 }
 
@@ -294,7 +293,8 @@ TEST_F(MidiTest, ResetAllControllersRestoresTheChannelAndEndsPedalledNotes)
     EXPECT_FLOAT_EQ(engine.keyPressure(1, 59), 0.0f);
     EXPECT_FALSE(engine.sustainHeld(1));
     EXPECT_TRUE(engine.voice(index).releasing);
-    EXPECT_NEAR(engine.channelPitchBend(2), std::pow(2.0f, -2.0f / 12.0f), 1e-6f); // other channels keep theirs
+    EXPECT_NEAR(engine.channelPitchBend(2), std::pow(2.0f, -2.0f / 12.0f),
+                1e-6f); // other channels keep theirs
 }
 
 struct WheelCase
@@ -323,14 +323,15 @@ TEST_P(PitchWheelTest, TheWheelBendsItsOwnChannelByUpToTwoSemitones)
     ASSERT_GE(straight, 0);
     const double bentStart = engine.voice(bent).position, straightStart = engine.voice(straight).position;
     run(engine, 1000);
-    const double ratio = (engine.voice(bent).position - bentStart) / engine.voice(bent).increment
-                         / ((engine.voice(straight).position - straightStart) / engine.voice(straight).increment);
+    const double ratio =
+        (engine.voice(bent).position - bentStart) / engine.voice(bent).increment /
+        ((engine.voice(straight).position - straightStart) / engine.voice(straight).increment);
     EXPECT_NEAR(ratio, std::pow(2.0, c.semitones / 12.0), 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PitchWheelTest,
-                         testing::Values(WheelCase{0, -2.0}, WheelCase{8192, 0.0}, WheelCase{16383, 2.0 * 8191 / 8192},
-                                         WheelCase{4096, -1.0}));
+                         testing::Values(WheelCase{0, -2.0}, WheelCase{8192, 0.0},
+                                         WheelCase{16383, 2.0 * 8191 / 8192}, WheelCase{4096, -1.0}));
 
 TEST_F(MidiTest, PressureAddsVibratoOnlyToItsChannel)
 {
@@ -371,7 +372,8 @@ TEST_F(MidiTest, PickStrengthScalesMidiVelocity)
     {
         float strength; // "velocity" parameter, 1..127
         float in, out;
-    } cases[] = {{100, 0.5f, 0.5f}, {127, 0.5f, 0.635f}, {127, 0.9f, 1.0f}, {1, 0.5f, 0.008f}, {1, 1.0f, 0.01f}};
+    } cases[] = {
+        {100, 0.5f, 0.5f}, {127, 0.5f, 0.635f}, {127, 0.9f, 1.0f}, {1, 0.5f, 0.008f}, {1, 1.0f, 0.01f}};
     for (const auto& c : cases)
     {
         auto s = plainSettings();
@@ -405,8 +407,8 @@ TEST_F(MidiTest, ChordKeysPlayTheKeysFingeringInItsOctaveAndPublishIt)
     ASSERT_EQ(notes.size(), 4u);
     const int frets[] = {-1, -1, 12, 14, 15, 14};
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ(engine.frets[(size_t) s].load(), frets[s]);
+        EXPECT_EQ(engine.frets[(size_t)s].load(), frets[s]);
     for (size_t i = 0; i < notes.size(); ++i)
-        EXPECT_EQ(notes[i].string, (int) i + 2);
+        EXPECT_EQ(notes[i].string, (int)i + 2);
 }
 } // namespace

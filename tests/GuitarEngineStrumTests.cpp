@@ -45,9 +45,9 @@ TEST_P(StrumTest, SixStringsFallOnTheAcceleratingCurveWithTheirVelocityTilt)
         const auto& e = engine.queuedEvent(k);
         SCOPED_TRACE(k);
         EXPECT_EQ(e.time - start, offsets[k]);
-        EXPECT_EQ(e.string, c.strings[(size_t) k]);
+        EXPECT_EQ(e.string, c.strings[(size_t)k]);
         EXPECT_EQ(e.pitch, openPitches[e.string]);
-        EXPECT_NEAR(e.velocity, c.factors[(size_t) k] * 0.5f, 1e-6f);
+        EXPECT_NEAR(e.velocity, c.factors[(size_t)k] * 0.5f, 1e-6f);
         EXPECT_FLOAT_EQ(e.brightness, c.brightness);
         EXPECT_TRUE(e.chordEvent);
         EXPECT_EQ(e.midiNote, -1);
@@ -56,8 +56,9 @@ TEST_P(StrumTest, SixStringsFallOnTheAcceleratingCurveWithTheirVelocityTilt)
 
 INSTANTIATE_TEST_SUITE_P(
     Strokes, StrumTest,
-    testing::Values(StrumCase{"Down", 1, {0, 1, 2, 3, 4, 5}, {1.0f, 0.977f, 0.954f, 0.931f, 0.908f, 0.885f}, -0.035f},
-                    StrumCase{"Up", -1, {5, 4, 3, 2, 1, 0}, {1.01f, 0.964f, 0.918f, 0.872f, 0.826f, 0.78f}, 0.08f}),
+    testing::Values(
+        StrumCase{"Down", 1, {0, 1, 2, 3, 4, 5}, {1.0f, 0.977f, 0.954f, 0.931f, 0.908f, 0.885f}, -0.035f},
+        StrumCase{"Up", -1, {5, 4, 3, 2, 1, 0}, {1.01f, 0.964f, 0.918f, 0.872f, 0.826f, 0.78f}, 0.08f}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(StrumTest, UpStrumVelocityIsClampedToFullScale)
@@ -103,13 +104,13 @@ TEST_F(StrumTest, HumanizedStrumsStayInOrderAndWithinTheirSpread)
             previous = e.time;
             // Overall speed +-4 %, plus +-2 ms jitter on all but the first string; out-of-order
             // notes are pushed to the previous time, which is never later than the bound either.
-            const double t = (double) (e.time - start);
+            const double t = (double)(e.time - start);
             EXPECT_LE(t, nominal[k] * 1.04 + 96.0 + 1.0);
             if (k == 0)
             {
                 EXPECT_EQ(t, 0.0);
             }
-            const float factor = 1.0f - 0.023f * (float) e.string;
+            const float factor = 1.0f - 0.023f * (float)e.string;
             EXPECT_NEAR(e.velocity / (factor * 0.5f), 1.0f, 0.06f + 1e-5f);
         }
         run(engine, 4000);
@@ -162,7 +163,7 @@ struct ReferenceRandom
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        return (float) (state & 0xFFFFu) / 65535.0f;
+        return (float)(state & 0xFFFFu) / 65535.0f;
     }
 };
 
@@ -178,8 +179,8 @@ TEST_F(PickingOrderTest, RandomPatternShufflesWithTheEnginesOwnStream)
         std::array<int, 6> expected{0, 1, 2, 3, 4, 5};
         for (int k = 6; k >= 2; --k)
         {
-            const int j = std::min(k - 1, (int) std::floor((float) k * reference.next()));
-            std::swap(expected[(size_t) k - 1], expected[(size_t) j]);
+            const int j = std::min(k - 1, (int)std::floor((float)k * reference.next()));
+            std::swap(expected[(size_t)k - 1], expected[(size_t)j]);
         }
         std::array<int, GuitarEngine::maxPickingOrder> order{};
         ASSERT_EQ(engine.pickingOrder(engine.currentShape(), order), 6);
@@ -247,7 +248,7 @@ TEST_F(StrumTest, PluckPlaysOneStringNowAndIgnoresFretsOutOfRange)
         if (c.plays)
         {
             const auto& e = engine.queuedEvent(engine.queuedEvents() - 1);
-            EXPECT_EQ(e.pitch, c.fret + acoustic::standardTuning[(size_t) c.string]);
+            EXPECT_EQ(e.pitch, c.fret + acoustic::standardTuning[(size_t)c.string]);
             EXPECT_EQ(e.time, engine.now());
             EXPECT_FALSE(e.chordEvent);
             EXPECT_FLOAT_EQ(e.velocity, 0.6f);
@@ -283,7 +284,7 @@ TEST_F(AutoPickTest, PlaysOneStringPerStepCyclingThroughThePattern)
     const int strings[] = {2, 3, 4, 5, 2, 3};
     for (size_t i = 0; i < notes.size(); ++i)
     {
-        EXPECT_EQ(notes[i].time, (std::int64_t) (14400 * i));
+        EXPECT_EQ(notes[i].time, (std::int64_t)(14400 * i));
         EXPECT_EQ(notes[i].string, strings[i]);
     }
 }
@@ -309,18 +310,18 @@ TEST_F(AutoPickTest, StopMovesTheNextStepOneStepAway)
     apply(arpSettings());
     run(engine, 5000);
     engine.stop();
-    EXPECT_DOUBLE_EQ(engine.nextAutoPickTime(), (double) engine.now() + 14400.0);
+    EXPECT_DOUBLE_EQ(engine.nextAutoPickTime(), (double)engine.now() + 14400.0);
     EXPECT_TRUE(engine.autoPickStopped());
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ(engine.frets[(size_t) s].load(), -1);
+        EXPECT_EQ(engine.frets[(size_t)s].load(), -1);
 }
 
 struct BeatCase
 {
     const char* name;
     bool legato;
-    double gapMs;           // new chord key this long after the old key went up
-    bool keepsBeat;         // the next note stays on the old grid
+    double gapMs;   // new chord key this long after the old key went up
+    bool keepsBeat; // the next note stays on the old grid
 };
 
 class AutoPickBeatTest : public AutoPickTest, public testing::WithParamInterface<BeatCase>
@@ -340,9 +341,9 @@ TEST_P(AutoPickBeatTest, AChordKeyChangeKeepsTheGridOnlyForALegatoMove)
     EXPECT_EQ(first[0].string, 1);
     engine.handle(noteOff(48)); // at 14000, before the second step
     EXPECT_TRUE(engine.autoPickStopped());
-    const int gap = (int) (c.gapMs * 48.0);
+    const int gap = (int)(c.gapMs * 48.0);
     EXPECT_TRUE(runAndCollect(engine, gap).empty()); // halted: the step at 14400 is skipped
-    engine.handle(noteOn(57));                         // A x02220
+    engine.handle(noteOn(57));                       // A x02220
     const auto next = runAndCollect(engine, 14400);
     ASSERT_FALSE(next.empty());
     if (c.keepsBeat)
@@ -385,9 +386,9 @@ struct ChangeCase
 {
     const char* name;
     bool legato;
-    bool releaseFirst;      // let the C key go before pressing A
-    double gapMs;           // how long before
-    std::uint32_t carried;  // strings that keep their voice
+    bool releaseFirst;     // let the C key go before pressing A
+    double gapMs;          // how long before
+    std::uint32_t carried; // strings that keep their voice
 };
 
 class ChordChangeTest : public EngineFixture, public testing::WithParamInterface<ChangeCase>
@@ -409,12 +410,12 @@ TEST_P(ChordChangeTest, StringsThatKeepTheirNoteRingOnOnlyForALegatoMove)
     for (int string = 1; string < 6; ++string)
     {
         ASSERT_GE(engine.stringVoiceIndex(string), 0);
-        serials[(size_t) string] = engine.voice(engine.stringVoiceIndex(string)).serial;
+        serials[(size_t)string] = engine.voice(engine.stringVoiceIndex(string)).serial;
     }
     if (c.releaseFirst)
     {
         engine.handle(noteOff(48));
-        run(engine, (int) (c.gapMs * 48.0));
+        run(engine, (int)(c.gapMs * 48.0));
     }
     engine.handle(noteOn(57));
     run(engine, 4000);
@@ -426,12 +427,12 @@ TEST_P(ChordChangeTest, StringsThatKeepTheirNoteRingOnOnlyForALegatoMove)
         ASSERT_GE(index, 0);
         const auto& v = engine.voice(index);
         const bool keeps = ((c.carried >> string) & 1u) != 0;
-        EXPECT_EQ(v.serial == serials[(size_t) string], keeps);
+        EXPECT_EQ(v.serial == serials[(size_t)string], keeps);
         EXPECT_FALSE(v.releasing);
         EXPECT_EQ(v.midiNote, 57);
         EXPECT_NEAR(v.gate, 1.0f, 1e-6f); // a carried voice that had begun to fade is back at full level
         const int aMajor[] = {-1, 0, 2, 2, 2, 0};
-        EXPECT_EQ(engine.frets[(size_t) string].load(), aMajor[string]);
+        EXPECT_EQ(engine.frets[(size_t)string].load(), aMajor[string]);
     }
 }
 

@@ -37,7 +37,7 @@ TEST(GuitarEngineModel, TwoEnginesDrawTheSameRandomSequence)
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        const float expected = (float) (x & 0xFFFFu) / 65535.0f;
+        const float expected = (float)(x & 0xFFFFu) / 65535.0f;
         const float fromA = a.random();
         ASSERT_EQ(fromA, b.random()) << i;
         ASSERT_EQ(fromA, expected) << i;
@@ -276,12 +276,12 @@ TEST_F(QueueTest, DenseUseOnTheAudioThreadNeverAllocates)
         auto& s = variants[i];
         s = plainSettings();
         s.human = 0.7f;
-        s.midiMode = (int) (i / 2);
+        s.midiMode = (int)(i / 2);
         s.arp = i % 2 == 1;
-        s.pattern = (int) i;
+        s.pattern = (int)i;
         s.division = 2;
         s.tempo = 200.0;
-        s.palm = 0.3f * (float) i;
+        s.palm = 0.3f * (float)i;
         s.ring = i == 3;
     }
 
@@ -289,12 +289,12 @@ TEST_F(QueueTest, DenseUseOnTheAudioThreadNeverAllocates)
     float l = 0.0f, r = 0.0f;
     for (int block = 0; block < 400; ++block)
     {
-        engine.setSettings(variants[(size_t) (block / 25) % variants.size()]);
+        engine.setSettings(variants[(size_t)(block / 25) % variants.size()]);
         engine.setBank(&constantSet());
         for (int i = 0; i < 512; ++i)
         {
             if (i % 97 == 0)
-                engine.handle(messages[(size_t) (block * 7 + i) % messages.size()]);
+                engine.handle(messages[(size_t)(block * 7 + i) % messages.size()]);
             if (i == 300)
                 engine.pluck(block % 6, block % 12, 0.7f);
             if (i == 400 && block % 5 == 0)

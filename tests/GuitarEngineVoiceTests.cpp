@@ -49,14 +49,14 @@ const float justAbove48 = std::nextafter(48.0f / 127.0f, 1.0f);
 const float justAbove96 = std::nextafter(96.0f / 127.0f, 1.0f);
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, LayerTest,
-                         testing::Values(LayerCase{0, 1, 1.0f, 0},   // nylon, finger: always the finger layer
-                                         LayerCase{0, 1, 0.1f, 0},   //
-                                         LayerCase{0, 2, 0.74f, 2},  // nylon, pick
+                         testing::Values(LayerCase{0, 1, 1.0f, 0},  // nylon, finger: always the finger layer
+                                         LayerCase{0, 1, 0.1f, 0},  //
+                                         LayerCase{0, 2, 0.74f, 2}, // nylon, pick
                                          LayerCase{0, 2, std::nextafter(0.74f, 0.0f), 1},
-                                         LayerCase{0, 2, 0.01f, 1},  //
-                                         LayerCase{0, 0, 0.3f, 0},   // nylon, auto dynamics
-                                         LayerCase{0, 0, 0.5f, 1},   //
-                                         LayerCase{0, 0, 0.9f, 2},   //
+                                         LayerCase{0, 2, 0.01f, 1},          //
+                                         LayerCase{0, 0, 0.3f, 0},           // nylon, auto dynamics
+                                         LayerCase{0, 0, 0.5f, 1},           //
+                                         LayerCase{0, 0, 0.9f, 2},           //
                                          LayerCase{1, 0, 48.0f / 127.0f, 0}, // steel
                                          LayerCase{1, 0, justAbove48, 1},    //
                                          LayerCase{1, 0, 96.0f / 127.0f, 1}, //
@@ -86,7 +86,8 @@ TEST_F(VoiceTest, RateTransposesToThePitchOfARetunedStringAndNeighbourRecording)
     for (int s = 0; s < 6; ++s)
         for (int layer = 0; layer < 3; ++layer)
             for (int fret = 0; fret <= 20; fret += 4)
-                sparse.add(s, layer, pitchOf(s, fret), makeRecording(Signal::constant, pitchOf(s, fret), 2000));
+                sparse.add(s, layer, pitchOf(s, fret),
+                           makeRecording(Signal::constant, pitchOf(s, fret), 2000));
     {
         juce::AudioBuffer<float> audio(1, 2000);
         audio.clear();
@@ -103,11 +104,11 @@ TEST_F(VoiceTest, RateTransposesToThePitchOfARetunedStringAndNeighbourRecording)
         int fret;
         double increment;
     } cases[] = {
-        {55, 4, 1.0},                                    // recorded note, recorded rate
-        {55, 5, std::pow(2.0, 1.0 / 12.0)},              // one above fret 4: transposed up
-        {55, 6, std::pow(2.0, 2.0 / 12.0)},              // n, n-1, n+1 missing: n-2 (fret 4) comes first
-        {53, 4, std::pow(2.0, -2.0 / 12.0)},             // G tuned down a tone: fret 4 recording, 2 lower
-        {55, 2, 44100.0 / 48000.0 * 1.01},               // the odd recording: its rate and offset apply
+        {55, 4, 1.0},                        // recorded note, recorded rate
+        {55, 5, std::pow(2.0, 1.0 / 12.0)},  // one above fret 4: transposed up
+        {55, 6, std::pow(2.0, 2.0 / 12.0)},  // n, n-1, n+1 missing: n-2 (fret 4) comes first
+        {53, 4, std::pow(2.0, -2.0 / 12.0)}, // G tuned down a tone: fret 4 recording, 2 lower
+        {55, 2, 44100.0 / 48000.0 * 1.01},   // the odd recording: its rate and offset apply
     };
     for (const auto& c : cases)
     {
@@ -218,8 +219,9 @@ TEST_P(ReleaseTest, AReleaseIsShortenedButNeverLengthened)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest,
-                         testing::Values(ReleaseCase{1600.0f, 9.0f, 432 + 1},      // shortened to 9 ms
-                                         ReleaseCase{9.0f, 1600.0f, 432 - 48 + 1}, // the 9 ms fade keeps running
+                         testing::Values(ReleaseCase{1600.0f, 9.0f, 432 + 1}, // shortened to 9 ms
+                                         ReleaseCase{9.0f, 1600.0f,
+                                                     432 - 48 + 1}, // the 9 ms fade keeps running
                                          ReleaseCase{100.0f, 200.0f, 4800 - 48 + 1}));
 
 TEST_F(VoiceTest, PalmDampingDecaysWithA62_5msTimeConstantAndDarkensTheTone)
@@ -227,14 +229,16 @@ TEST_F(VoiceTest, PalmDampingDecaysWithA62_5msTimeConstantAndDarkensTheTone)
     auto s = plainSettings();
     s.palm = 1.0f;
     apply(s);
-    EXPECT_NEAR(engine.filterCoefficient(), std::exp(-2.0 * juce::MathConstants<double>::pi * 1800.0 / 48000.0), 1e-6);
+    EXPECT_NEAR(engine.filterCoefficient(),
+                std::exp(-2.0 * juce::MathConstants<double>::pi * 1800.0 / 48000.0), 1e-6);
     const int index = (pluckNow(1, 3, 0.5f), engine.stringVoiceIndex(1));
     run(engine, 2999); // 3000 samples = 62.5 ms of envelope
     EXPECT_NEAR(engine.voice(index).envelope, std::exp(-1.0f), 1e-4f);
 
     s.palm = 0.0f;
     apply(s);
-    EXPECT_NEAR(engine.filterCoefficient(), std::exp(-2.0 * juce::MathConstants<double>::pi * 7800.0 / 48000.0), 1e-6);
+    EXPECT_NEAR(engine.filterCoefficient(),
+                std::exp(-2.0 * juce::MathConstants<double>::pi * 7800.0 / 48000.0), 1e-6);
     const int open = (pluckNow(2, 3, 0.5f), engine.stringVoiceIndex(2));
     run(engine, 2999);
     EXPECT_FLOAT_EQ(engine.voice(open).envelope, 1.0f);
@@ -257,7 +261,7 @@ TEST_F(VoiceTest, ARecordingFadesOverItsLast8msAndEndsTwoFramesBeforeTheEnd)
         double expected = 0.0;
         if (p < frames - 2)
             expected = full * std::min(1.0, p / 14.4) * juce::jlimit(0.0, 1.0, (frames - p) / 384.0);
-        ASSERT_NEAR(out[(size_t) p], expected, 2e-6) << p;
+        ASSERT_NEAR(out[(size_t)p], expected, 2e-6) << p;
     }
     EXPECT_EQ(engine.stringVoiceIndex(1), -1);
     EXPECT_EQ(engine.frets[1].load(), -1);
@@ -299,7 +303,7 @@ TEST_F(VoiceTest, StopSilencesEverythingAtOnceButKeepsTheControllers)
     EXPECT_EQ(engine.queuedEvents(), 0);
     EXPECT_EQ(engine.activeVoices.load(), 0);
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ(engine.frets[(size_t) s].load(), -1);
+        EXPECT_EQ(engine.frets[(size_t)s].load(), -1);
     float l = 1.0f, r = 1.0f;
     engine.tick(l, r);
     EXPECT_EQ(l, 0.0f);

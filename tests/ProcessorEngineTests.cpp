@@ -29,7 +29,7 @@ double magnitudeAt(const std::vector<float>& x, const std::vector<double>& windo
     std::complex<double> phasor = 1.0, sum = 0.0;
     for (size_t n = 0; n < x.size(); ++n)
     {
-        sum += window[n] * (double) x[n] * phasor;
+        sum += window[n] * (double)x[n] * phasor;
         phasor *= step;
         if ((n & 1023) == 1023)
             phasor /= std::abs(phasor);
@@ -44,10 +44,11 @@ double fundamental(const std::vector<float>& x, double nominalHz)
     std::vector<double> window(x.size());
     for (size_t n = 0; n < x.size(); ++n)
     {
-        const double p = twoPi * (double) n / (double) (x.size() - 1);
+        const double p = twoPi * (double)n / (double)(x.size() - 1);
         window[n] = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
     }
-    const auto at = [&](double cents) { return magnitudeAt(x, window, nominalHz * std::pow(2.0, cents / 1200.0)); };
+    const auto at = [&](double cents)
+    { return magnitudeAt(x, window, nominalHz * std::pow(2.0, cents / 1200.0)); };
     double best = 0.0, bestValue = -1.0;
     for (double c = -80.0; c <= 80.0; c += 2.0)
         if (const double v = at(c); v > bestValue)
@@ -108,7 +109,7 @@ protected:
         processor->prepareToPlay(rate, blockSize);
         // A dry, steady instrument: no effects, no humanizing.
         for (int page = 0; page < fxPageCount; ++page)
-            processor->setParameter(fxEnableId((FxPage) page), 0.0f);
+            processor->setParameter(fxEnableId((FxPage)page), 0.0f);
         processor->setParameter("human", 0.0f);
         buffer.setSize(2, blockSize);
     }
@@ -126,7 +127,7 @@ protected:
     std::vector<float> render(int blocks, juce::MidiBuffer first = {})
     {
         std::vector<float> out;
-        out.reserve((size_t) (blocks * blockSize));
+        out.reserve((size_t)(blocks * blockSize));
         for (int b = 0; b < blocks; ++b)
         {
             juce::MidiBuffer midi;
@@ -160,7 +161,7 @@ class NotesModePitchTest : public ProcessorEngineTest, public testing::WithParam
 TEST_P(NotesModePitchTest, EveryNoteSoundsWithinThreeCentsOfItsPitch)
 {
     const auto& g = GetParam();
-    processor->setParameter("mode", (float) g.mode);
+    processor->setParameter("mode", (float)g.mode);
     processor->setParameter("midiMode", 0.0f);
     render(1);
 
@@ -170,10 +171,10 @@ TEST_P(NotesModePitchTest, EveryNoteSoundsWithinThreeCentsOfItsPitch)
     {
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::allSoundOff(1), 0);
-        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
         const auto out = render(45, midi); // 480 ms: a whole quick recording
         // The part after the attack, up to the recording's final fade.
-        const std::vector<float> steady(out.begin() + (int) (0.08 * rate), out.begin() + (int) (0.44 * rate));
+        const std::vector<float> steady(out.begin() + (int)(0.08 * rate), out.begin() + (int)(0.44 * rate));
         float peak = 0.0f;
         for (float x : steady)
             peak = std::max(peak, std::abs(x));
@@ -208,16 +209,15 @@ TEST_P(ChordKeyTest, KeySixtyTwoStrumsTheDChordOnItsShapesStrings)
 {
     const auto& c = GetParam();
     processor->setParameter("midiMode", 1.0f);
-    processor->setParameter("quality", (float) c.quality);
+    processor->setParameter("quality", (float)c.quality);
     processor->setParameter("stroke", 0.0f);
     render(1);
 
-    const auto shape =
-        processor->chords.midiShape(62, c.quality, 0, -1, processor->guitarSetup());
+    const auto shape = processor->chords.midiShape(62, c.quality, 0, -1, processor->guitarSetup());
     ASSERT_GT(shape.voices(), 0);
 
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 100), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8)100), 0);
     std::array<int, 6> firstBlock{-1, -1, -1, -1, -1, -1}; // block in which each string began
     std::vector<float> out;
     for (int b = 0; b < 20; ++b)
@@ -228,8 +228,8 @@ TEST_P(ChordKeyTest, KeySixtyTwoStrumsTheDChordOnItsShapesStrings)
         processor->processBlock(buffer, m);
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
         for (int s = 0; s < 6; ++s)
-            if (firstBlock[(size_t) s] < 0 && processor->engine.frets[(size_t) s].load() >= 0)
-                firstBlock[(size_t) s] = b;
+            if (firstBlock[(size_t)s] < 0 && processor->engine.frets[(size_t)s].load() >= 0)
+                firstBlock[(size_t)s] = b;
     }
 
     EXPECT_EQ(processor->engine.liveRoot.load(), 2);
@@ -240,15 +240,15 @@ TEST_P(ChordKeyTest, KeySixtyTwoStrumsTheDChordOnItsShapesStrings)
     for (int s = 0; s < 6; ++s)
     {
         SCOPED_TRACE(s);
-        EXPECT_EQ(processor->engine.frets[(size_t) s].load(), shape.frets[(size_t) s]);
-        if (shape.frets[(size_t) s] >= 0)
+        EXPECT_EQ(processor->engine.frets[(size_t)s].load(), shape.frets[(size_t)s]);
+        if (shape.frets[(size_t)s] >= 0)
         {
-            EXPECT_GE(firstBlock[(size_t) s], previous); // a down strum: low strings first
-            previous = firstBlock[(size_t) s];
+            EXPECT_GE(firstBlock[(size_t)s], previous); // a down strum: low strings first
+            previous = firstBlock[(size_t)s];
         }
         else
         {
-            EXPECT_EQ(firstBlock[(size_t) s], -1);
+            EXPECT_EQ(firstBlock[(size_t)s], -1);
         }
     }
     float peak = 0.0f;
@@ -271,7 +271,7 @@ TEST_F(ProcessorEngineTest, ADenseMinuteOfMidiNeverAllocatesInProcessBlock)
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
-    const int blocks = (int) (60.0 * rate / blockSize);
+    const int blocks = (int)(60.0 * rate / blockSize);
     testing_support::AllocationCounts inside;
     for (int b = 0; b < blocks; ++b)
     {
@@ -281,13 +281,13 @@ TEST_F(ProcessorEngineTest, ADenseMinuteOfMidiNeverAllocatesInProcessBlock)
         if (b % 400 == 200)
         {
             // Switch MIDI mode and guitar now and then, as a user would between takes.
-            processor->setParameter("midiMode", (float) ((b / 400) % 2));
-            processor->setParameter("mode", (float) ((b / 800) % 2));
+            processor->setParameter("midiMode", (float)((b / 400) % 2));
+            processor->setParameter("mode", (float)((b / 800) % 2));
         }
-        midi.addEvent(juce::MidiMessage::noteOn(channel, 48 + (b * 5) % 24, (juce::uint8) (40 + b % 80)), 3);
+        midi.addEvent(juce::MidiMessage::noteOn(channel, 48 + (b * 5) % 24, (juce::uint8)(40 + b % 80)), 3);
         midi.addEvent(juce::MidiMessage::noteOff(channel, 48 + ((b - 3) * 5) % 24), 100);
-        midi.addEvent(juce::MidiMessage::noteOn(channel, 40 + (b * 7) % 40, (juce::uint8) 90), 150);
-        midi.addEvent(juce::MidiMessage::noteOn(channel, 45 + (b * 3) % 30, (juce::uint8) 70), 150);
+        midi.addEvent(juce::MidiMessage::noteOn(channel, 40 + (b * 7) % 40, (juce::uint8)90), 150);
+        midi.addEvent(juce::MidiMessage::noteOn(channel, 45 + (b * 3) % 30, (juce::uint8)70), 150);
         midi.addEvent(juce::MidiMessage::noteOff(channel, 40 + ((b - 2) * 7) % 40), 200);
         midi.addEvent(juce::MidiMessage::pitchWheel(channel, (b * 977) % 16384), 250);
         midi.addEvent(juce::MidiMessage::channelPressureChange(channel, b % 128), 260);
@@ -299,11 +299,11 @@ TEST_F(ProcessorEngineTest, ADenseMinuteOfMidiNeverAllocatesInProcessBlock)
         if (phase == 40)
             midi.addEvent(juce::MidiMessage::controllerEvent(channel, 64, 0), 300);
         if (phase % 8 == 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 24 + 2 * ((b / 8) % 3), (juce::uint8) 100), 400);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 24 + 2 * ((b / 8) % 3), (juce::uint8)100), 400);
         if (phase == 63)
             midi.addEvent(juce::MidiMessage::controllerEvent(channel, 121, 0), 500);
         if (b % 1000 == 999)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 29, (juce::uint8) 100), 511);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 29, (juce::uint8)100), 511);
         if (b % 50 == 25)
             processor->enqueue({GuitarCommand::Pluck, b % 6, b % 12, 0.7f});
         if (b % 90 == 45)
@@ -337,14 +337,14 @@ TEST_F(ProcessorEngineTest, MidiIsHandledAtTheSampleOfEachEvent)
     {
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::allSoundOff(1), 0);
-        midi.addEvent(juce::MidiMessage::noteOn(1, 57, (juce::uint8) 100), position);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 57, (juce::uint8)100), position);
         return render(3, midi);
     };
     const auto onset = [](const std::vector<float>& x)
     {
         for (size_t i = 0; i < x.size(); ++i)
             if (x[i] != 0.0f)
-                return (int) i;
+                return (int)i;
         return -1;
     };
     const auto atZero = play(0);
@@ -384,13 +384,13 @@ TEST_P(CommandTest, EditorCommandsPlayOnTheNextBlock)
     {
         render(1);
         for (int s = 0; s < 6; ++s)
-            if (began[(size_t) s] < 0 && processor->engine.frets[(size_t) s].load() >= 0)
-                began[(size_t) s] = b;
+            if (began[(size_t)s] < 0 && processor->engine.frets[(size_t)s].load() >= 0)
+                began[(size_t)s] = b;
     }
     for (int s = 0; s < 6; ++s)
     {
-        const int expected = c.frets[(size_t) s] == 99 ? shape.frets[(size_t) s] : c.frets[(size_t) s];
-        EXPECT_EQ(processor->engine.frets[(size_t) s].load(), expected) << s;
+        const int expected = c.frets[(size_t)s] == 99 ? shape.frets[(size_t)s] : c.frets[(size_t)s];
+        EXPECT_EQ(processor->engine.frets[(size_t)s].load(), expected) << s;
     }
     if (c.command.kind == GuitarCommand::StrumDown || c.command.kind == GuitarCommand::StrumUp)
     {
@@ -404,8 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CommandTest,
     testing::Values(
         CommandCase{"Pluck", {GuitarCommand::Pluck, 2, 5, 0.8f}, {-1, -1, 5, -1, -1, -1}, false},
-        CommandCase{"StrumDown", {GuitarCommand::StrumDown, 0, 0, 0.8f}, {chord, chord, chord, chord, chord, chord}, false},
-        CommandCase{"StrumUp", {GuitarCommand::StrumUp, 0, 0, 0.8f}, {chord, chord, chord, chord, chord, chord}, true},
+        CommandCase{"StrumDown",
+                    {GuitarCommand::StrumDown, 0, 0, 0.8f},
+                    {chord, chord, chord, chord, chord, chord},
+                    false},
+        CommandCase{"StrumUp",
+                    {GuitarCommand::StrumUp, 0, 0, 0.8f},
+                    {chord, chord, chord, chord, chord, chord},
+                    true},
         // At 100 bpm in eighths only the first note of the pick falls within the quarter second.
         CommandCase{"PickChord", {GuitarCommand::PickChord, 0, 0, 0.8f}, {chord, -1, -1, -1, -1, -1}, false},
         CommandCase{"Stop", {GuitarCommand::Stop, 0, 0, 0.8f}, {-1, -1, -1, -1, -1, -1}, false}),
@@ -414,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProcessorEngineTest, AStopThroughAFullQueueSilencesTheEngineAndDropsTheQueue)
 {
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 52, (juce::uint8) 100), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 52, (juce::uint8)100), 0);
     render(4, midi);
     ASSERT_GT(processor->engine.activeVoices.load(), 0);
     while (processor->enqueue({GuitarCommand::Pluck, 1, 3, 0.8f}))
@@ -426,6 +432,6 @@ TEST_F(ProcessorEngineTest, AStopThroughAFullQueueSilencesTheEngineAndDropsTheQu
     for (float x : out)
         ASSERT_EQ(x, 0.0f); // the queued plucks were discarded with the stop
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ(processor->engine.frets[(size_t) s].load(), -1);
+        EXPECT_EQ(processor->engine.frets[(size_t)s].load(), -1);
 }
 } // namespace
