@@ -150,8 +150,8 @@ public:
         length 0..10. "Random" draws a new shuffle on every call. */
     int pickingOrder(const ChordShape& shape, std::array<int, maxPickingOrder>& order) noexcept;
 
-    /** One string at an absolute fret (capo included), now. Ignored outside capo..highest fret
-        or for a string outside 0..5. */
+    /** One string at an absolute fret (capo included), now. Ignored outside capo..19 (nylon) or
+        capo..20 (steel), for a string outside 0..5, or when the queue is full. */
     void pluck(int string, int fret, float velocity) noexcept;
 
     /** Prepares a smooth change to shape: chord voices that move to another note fade quickly;

@@ -153,7 +153,9 @@ void GuitarEngine::runAutoPick() noexcept
 
 void GuitarEngine::pluck(int string, int fret, float velocity) noexcept
 {
-    if (string < 0 || string > 5 || fret < settings.setup.capo || fret > highestFret(settings.mode, string) ||
+    // The fretboard offers the same frets on every string: 19 on the nylon guitar, 20 on the
+    // steel one (a nylon inner string at 19 plays its fret-18 recording, transposed).
+    if (string < 0 || string > 5 || fret < settings.setup.capo || fret > (settings.mode == 0 ? 19 : 20) ||
         eventCount >= maxEvents)
         return;
 

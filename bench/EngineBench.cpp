@@ -39,3 +39,30 @@ void EngineTick(benchmark::State& state)
 }
 BENCHMARK(EngineTick)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+// The string search for six "Notes" mode notes that arrive together: it runs inside one sample,
+// so it must stay far below a block's time.
+void NotesBatchOfSix(benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    GuitarEngine engine(benchChords());
+    engine.prepare(48000.0);
+    acoustic::EngineSettings s;
+    engine.setSettings(s);
+    engine.setBank(&benchSet());
+    // An open E chord, and a cluster that cannot all be fingered (the search must try hard).
+    const int chords[2][6] = {{40, 47, 52, 56, 59, 64}, {52, 53, 54, 55, 56, 57}};
+    const auto& notes = chords[state.range(0)];
+    float l = 0.0f, r = 0.0f;
+    for (auto _ : state)
+    {
+        for (int note : notes)
+            engine.handle(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100));
+        engine.tick(l, r);
+        engine.stop();
+    }
+}
+BENCHMARK(NotesBatchOfSix)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -239,7 +239,7 @@ TEST_F(StrumTest, PluckPlaysOneStringNowAndIgnoresFretsOutOfRange)
     {
         int string, fret;
         bool plays;
-    } cases[] = {{6, 3, false}, {-1, 3, false}, {1, 1, false}, {1, 2, true}, {0, 19, true}, {0, 20, false}};
+    } cases[] = {{6, 3, false}, {-1, 3, false}, {1, 1, false}, {1, 2, true}, {0, 19, true}, {0, 20, false}, {3, 19, true}, {3, 20, false}};
     for (const auto& c : cases)
     {
         const int before = engine.queuedEvents();
