@@ -37,22 +37,18 @@ public:
             return 0.0f;
         const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(n - 2));
         // The whole and fractional parts are taken from the delay, not from the absolute read
-        // position, so long lines keep the full float resolution of the fraction.
-        // d is at least 1, so truncation is the floor (and cheaper than a library call).
+        // position, so long lines keep the full float resolution of the fraction. d is at least
+        // 1, so truncation is the floor (and cheaper than a library call).
         const int whole = (int)d;
         const float part = d - (float)whole;
-        int i = writeIndex - whole;
-        float frac = 0.0f;
-        if (part > 0.0f)
-        {
-            i -= 1;
-            frac = 1.0f - part;
-        }
-        if (i < 0)
-            i += n;
-        const int next = i + 1 == n ? 0 : i + 1;
-        const float a = buffer[(size_t)i];
-        return a + (buffer[(size_t)next] - a) * frac;
+        // The sample pushed `whole` samples ago, and the one before it; a whole delay returns the
+        // first exactly.
+        int newer = writeIndex - whole;
+        if (newer < 0)
+            newer += n;
+        const int older = newer == 0 ? n - 1 : newer - 1;
+        const float b = buffer[(size_t)newer];
+        return b + (buffer[(size_t)older] - b) * part;
     }
 
     // Audio thread, real-time safe.

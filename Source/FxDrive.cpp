@@ -2,38 +2,6 @@
 
 namespace acoustic::detail
 {
-float driveCurve(int style, float u) noexcept
-{
-    switch (style)
-    {
-    case 0:
-        return tanhFloat(u);
-    case 1:
-        return 0.636619747f * std::atan(1.8f * u);
-    default:
-        // A hard clip whose level falls slowly as the input grows.
-        return juce::jlimit(-1.0f, 1.0f, 2.5f * u) / (1.0f + 0.15f * std::abs(u));
-    }
-}
-
-float driveShape(float style, float u) noexcept
-{
-    // The whole styles take one curve; only a crossfade evaluates two neighbours.
-    if (style <= 0.0f)
-        return driveCurve(0, u);
-    if (style == 1.0f)
-        return driveCurve(1, u);
-    if (style >= 2.0f)
-        return driveCurve(2, u);
-    if (style < 1.0f)
-    {
-        const float f0 = driveCurve(0, u);
-        return f0 + (driveCurve(1, u) - f0) * style;
-    }
-    const float f1 = driveCurve(1, u);
-    return f1 + (driveCurve(2, u) - f1) * (style - 1.0f);
-}
-
 DriveStage::DriveStage()
     : oversampler(std::make_unique<juce::dsp::Oversampling<float>>(
           2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true))
@@ -63,19 +31,16 @@ void DriveStage::reset() noexcept
         line.clear();
 }
 
-void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept
+template <typename Style, typename Shape>
+void DriveStage::shape(float* left, float* right, int count, const DriveRows& rows, Style&& nextStyle,
+                       Shape&& curve) noexcept
 {
-    auto up = oversampler->processSamplesUp(stereo);
-    float* left = up.getChannelPointer(0);
-    float* right = up.getChannelPointer(1);
-    const int count = (int)up.getNumSamples();
     const float upper = cabinetUpper;
     const float lower = cabinetLower;
-
-    auto shapeChannel = [&](Channel& s, float x, float style, float gain, float bias, float offset,
-                            float tone, float cabinet, float level) noexcept
+    auto channel = [&](Channel& s, float x, float gain, float bias, float offset, float tone, float cabinet,
+                       float level) noexcept
     {
-        const float z = driveShape(style, gain * x + bias) - offset;
+        const float z = curve(gain * x + bias) - offset;
         const float lt = s.tone.lowPass(z, tone);
         const float la = s.cabinetUpper.lowPass(lt, upper);
         const float lb = s.cabinetLower.lowPass(la, lower);
@@ -85,7 +50,7 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
     for (int k = 0; k < count; ++k)
     {
         const int j = k >> 2;
-        const float style = styleSmoother.getNextValue();
+        const float style = nextStyle();
         const float gain = rows.gain[j];
         const float bias = rows.bias[j] * 0.0035f;
         const float tone = rows.tone[j];
@@ -97,10 +62,46 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
         {
             offsetStyle = style;
             offsetBias = bias;
-            biasOffset = bias != 0.0f ? driveShape(style, bias) : 0.0f;
+            biasOffset = bias != 0.0f ? curve(bias) : 0.0f;
         }
-        left[k] = shapeChannel(state[0], left[k], style, gain, bias, biasOffset, tone, cabinet, level);
-        right[k] = shapeChannel(state[1], right[k], style, gain, bias, biasOffset, tone, cabinet, level);
+        left[k] = channel(state[0], left[k], gain, bias, biasOffset, tone, cabinet, level);
+        right[k] = channel(state[1], right[k], gain, bias, biasOffset, tone, cabinet, level);
+    }
+}
+
+void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept
+{
+    auto up = oversampler->processSamplesUp(stereo);
+    float* left = up.getChannelPointer(0);
+    float* right = up.getChannelPointer(1);
+    const int count = (int)up.getNumSamples();
+
+    if (styleSmoother.isSmoothing())
+    {
+        // A style crossfade: the style moves every oversampled sample.
+        float current = 0.0f;
+        shape(
+            left, right, count, rows,
+            [&]
+            {
+                current = styleSmoother.getNextValue();
+                return current;
+            },
+            [&](float u) { return driveShape(current, u); });
+    }
+    else
+    {
+        // One style for the whole chunk: its curve alone, without a test per sample.
+        const float style = styleSmoother.getTargetValue();
+        const auto constant = [style] { return style; };
+        if (style == 0.0f)
+            shape(left, right, count, rows, constant, [](float u) { return driveCurve(0, u); });
+        else if (style == 1.0f)
+            shape(left, right, count, rows, constant, [](float u) { return driveCurve(1, u); });
+        else if (style == 2.0f)
+            shape(left, right, count, rows, constant, [](float u) { return driveCurve(2, u); });
+        else
+            shape(left, right, count, rows, constant, [style](float u) { return driveShape(style, u); });
     }
 
     oversampler->processSamplesDown(stereo);

@@ -10,11 +10,39 @@
 namespace acoustic::detail
 {
 // The three drive curves: 0 "Warm saturation", 1 "Overdrive", 2 "Fuzz". Any thread.
-float driveCurve(int style, float u) noexcept;
+inline float driveCurve(int style, float u) noexcept
+{
+    switch (style)
+    {
+    case 0:
+        return tanhFloat(u);
+    case 1:
+        return 0.636619747f * std::atan(1.8f * u);
+    default:
+        // A hard clip whose level falls slowly as the input grows.
+        return juce::jlimit(-1.0f, 1.0f, 2.5f * u) / (1.0f + 0.15f * std::abs(u));
+    }
+}
 
 // The curves crossfaded by a smoothed style 0 … 2: between neighbours only, so a change from
 // Warm saturation to Fuzz passes through Overdrive. Any thread.
-float driveShape(float style, float u) noexcept;
+inline float driveShape(float style, float u) noexcept
+{
+    // The whole styles take one curve; only a crossfade evaluates two neighbours.
+    if (style <= 0.0f)
+        return driveCurve(0, u);
+    if (style == 1.0f)
+        return driveCurve(1, u);
+    if (style >= 2.0f)
+        return driveCurve(2, u);
+    if (style < 1.0f)
+    {
+        const float f0 = driveCurve(0, u);
+        return f0 + (driveCurve(1, u) - f0) * style;
+    }
+    const float f1 = driveCurve(1, u);
+    return f1 + (driveCurve(2, u) - f1) * (style - 1.0f);
+}
 
 // The drive's per-sample rows at the base rate, one value per base-rate sample of the chunk:
 // linear input gain, asymmetry in percent (0 … 100), tone coefficient at four times the rate,
@@ -43,6 +71,9 @@ public:
 
     // Audio thread, real-time safe: the style the curves glide to over 50 ms.
     void setStyle(float style) noexcept { styleSmoother.setTargetValue(style); }
+
+    // The style the curves stand at now (0 … 2).
+    float currentStyle() const noexcept { return styleSmoother.getCurrentValue(); }
 
     // Audio thread, real-time safe.
     void reset() noexcept;
@@ -74,6 +105,11 @@ private:
     {
         OnePole tone, cabinetUpper, cabinetLower;
     };
+
+    // The shaping loop over the oversampled chunk, for a style source and its curve.
+    template <typename Style, typename Shape>
+    void shape(float* left, float* right, int count, const DriveRows& rows, Style&& nextStyle,
+               Shape&& curve) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     LinearSmoother styleSmoother;

@@ -8,6 +8,7 @@ void ModulationStage::prepare(double rate, float style)
     radiansPerHz = juce::MathConstants<double>::twoPi / rate;
     samplesPerMs = (float)(rate * 0.001);
     phaserTop = (float)(0.4 * rate);
+    radiansPerSample = (float)(juce::MathConstants<double>::pi / rate);
     prepareSmoother(styleSmoother, rampSteps(0.05, rate), style);
     for (auto& line : lines)
         line.resize(std::max(0, (int)(0.08 * rate)) + 4);
@@ -51,16 +52,20 @@ float ModulationStage::processChannel(int channel, float x, float lfo, float sty
 
     // Phaser: 100 Hz … 5 kHz at the centre, swept two octaves either way at full depth.
     const float fp = juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * m));
-    const float t = std::tan(juce::MathConstants<float>::pi * fp / (float)sampleRate);
+    const float t = std::tan(fp * radiansPerSample);
     const float a = (1.0f - t) / (1.0f + t);
+    auto in = s.allPassInput;
+    auto out = s.allPassOutput;
     float u = x + c.feedback * s.phaserFeedback;
     for (size_t k = 0; k < 6; ++k)
     {
-        const float y = a * s.allPassOutput[k] + s.allPassInput[k] - a * u;
-        s.allPassInput[k] = u;
-        s.allPassOutput[k] = y;
+        const float y = a * out[k] + in[k] - a * u;
+        in[k] = u;
+        out[k] = y;
         u = y;
     }
+    s.allPassInput = in;
+    s.allPassOutput = out;
     const float ph = tanhFloat(u);
     s.phaserFeedback = ph;
 

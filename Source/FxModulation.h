@@ -62,6 +62,7 @@ private:
     double radiansPerHz = juce::MathConstants<double>::twoPi / 48000.0; // phase step per Hz of rate
     float samplesPerMs = 48.0f;
     float phaserTop = 19200.0f;
+    float radiansPerSample = juce::MathConstants<float>::pi / 48000.0f; // π / rate
     double lfoPhase = 0.0;
     float phaserCentre = 0.0f, phaserCentreHz = 100.0f;
     LinearSmoother styleSmoother;

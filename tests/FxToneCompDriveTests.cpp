@@ -236,3 +236,43 @@ TEST(DriveStage, HotSignalIsShapedNearTheCurveLevel)
     EXPECT_GT(p, 0.8);
     EXPECT_LT(p, 1.0);
 }
+
+TEST(DriveStage, StyleChangeFromWarmToFuzzPassesThroughOverdriveInFiftyMilliseconds)
+{
+    const int block = 240; // 5 ms
+    auto prepare = [&](DriveStage& stage, float style) { stage.prepare(rate, block, style); };
+    DriveStage changing, fuzz;
+    prepare(changing, 0.0f);
+    prepare(fuzz, 2.0f);
+    changing.setStyle(2.0f);
+
+    const std::vector<float> gain((size_t)block, decibelGain(18.0f)), bias((size_t)block, 25.0f),
+        tone((size_t)block, onePoleCoefficient(6000.0f, 4.0 * rate)), cabinet((size_t)block, 35.0f),
+        level((size_t)block, 0.5f);
+    const DriveRows rows{gain.data(), bias.data(), tone.data(), cabinet.data(), level.data()};
+    const auto in = fx_test::sine(330.0, rate, 48 * block, 0.3f);
+    juce::AudioBuffer<float> a(2, block), b(2, block);
+    double differenceAtHalf = 0.0, differenceLate = 0.0;
+    for (int k = 0; k < 48; ++k)
+    {
+        for (auto* buffer : {&a, &b})
+            for (int c = 0; c < 2; ++c)
+                std::copy_n(in.data() + k * block, block, buffer->getWritePointer(c));
+        changing.process(juce::dsp::AudioBlock<float>(a), rows);
+        fuzz.process(juce::dsp::AudioBlock<float>(b), rows);
+        if (k == 4) // 25 ms: half way, the curve is Overdrive
+            EXPECT_NEAR(changing.currentStyle(), 1.0f, 1e-3f);
+        if (k == 9) // 50 ms: Fuzz
+            EXPECT_EQ(changing.currentStyle(), 2.0f);
+        double d = 0.0;
+        for (int j = 0; j < block; ++j)
+            d = std::max(d, (double)std::abs(a.getSample(0, j) - b.getSample(0, j)));
+        if (k == 4)
+            differenceAtHalf = d;
+        if (k >= 30)
+            differenceLate = std::max(differenceLate, d);
+    }
+    EXPECT_GT(differenceAtHalf, 0.01);
+    // Once the crossfade has ended and the filters have forgotten it, both stages are the same.
+    EXPECT_LT(differenceLate, 1e-5);
+}
