@@ -28,27 +28,40 @@ public:
     int capacity() const noexcept { return (int)buffer.size(); }
     int position() const noexcept { return writeIndex; }
 
-    // Audio thread, real-time safe. The delay is limited to 1 … capacity − 2 samples; an empty
-    // line reads 0.
-    float read(float delay) const noexcept
+    // A delay split into whole samples and a fraction, already limited to the line: lines read
+    // at a fixed delay split it once instead of every sample.
+    struct Tap
     {
-        const int n = (int)buffer.size();
-        if (n == 0)
-            return 0.0f;
-        const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(n - 2));
+        int whole = 1;
+        float part = 0.0f;
+    };
+
+    // Any thread, real-time safe. The delay is limited to 1 … capacity − 2 samples.
+    Tap tap(float delay) const noexcept
+    {
+        const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(capacity() - 2));
         // The whole and fractional parts are taken from the delay, not from the absolute read
         // position, so long lines keep the full float resolution of the fraction. d is at least
         // 1, so truncation is the floor (and cheaper than a library call).
         const int whole = (int)d;
-        const float part = d - (float)whole;
-        // The sample pushed `whole` samples ago, and the one before it; a whole delay returns the
+        return {whole, d - (float)whole};
+    }
+
+    // Audio thread, real-time safe: linear interpolation at the delay; an empty line reads 0.
+    float read(float delay) const noexcept { return buffer.empty() ? 0.0f : read(tap(delay)); }
+
+    // Audio thread, real-time safe: a tap of this line (from tap()), on a line that is not empty.
+    float read(Tap t) const noexcept
+    {
+        const int n = (int)buffer.size();
+        // The sample pushed t.whole samples ago, and the one before it; a whole delay returns the
         // first exactly.
-        int newer = writeIndex - whole;
+        int newer = writeIndex - t.whole;
         if (newer < 0)
             newer += n;
         const int older = newer == 0 ? n - 1 : newer - 1;
         const float b = buffer[(size_t)newer];
-        return b + (buffer[(size_t)older] - b) * part;
+        return b + (buffer[(size_t)older] - b) * t.part;
     }
 
     // Audio thread, real-time safe.

@@ -18,6 +18,7 @@ void DriveStage::prepare(double sampleRate, int maxBlock, float style)
     cabinetLower = onePoleCoefficient(90.0f, 4.0 * sampleRate);
     for (auto& line : dryLines)
         line.resize(latencySamples + 8);
+    latencyTap = dryLines[0].tap((float)latencySamples);
     for (auto& channel : dry)
         channel.assign((size_t)block, 0.0f);
     reset();
@@ -35,15 +36,23 @@ template <typename Style, typename Shape>
 void DriveStage::shape(float* left, float* right, int count, const DriveRows& rows, Style&& nextStyle,
                        Shape&& curve) noexcept
 {
+    // The filter states live in locals for the loop: the output pointers could alias members,
+    // which would otherwise force every state through memory on every sample.
     const float upper = cabinetUpper;
     const float lower = cabinetLower;
-    auto channel = [&](Channel& s, float x, float gain, float bias, float offset, float tone, float cabinet,
+    float toneL = state[0].tone.state, upperL = state[0].cabinetUpper.state, lowerL = state[0].cabinetLower.state;
+    float toneR = state[1].tone.state, upperR = state[1].cabinetUpper.state, lowerR = state[1].cabinetLower.state;
+    float cachedStyle = offsetStyle, cachedBias = offsetBias, offset = biasOffset;
+    const float *gainRow = rows.gain, *biasRow = rows.bias, *toneRow = rows.tone, *cabinetRow = rows.cabinet,
+                *levelRow = rows.level;
+
+    auto channel = [&](float& lt, float& la, float& lb, float x, float gain, float bias, float tone, float cabinet,
                        float level) noexcept
     {
         const float z = curve(gain * x + bias) - offset;
-        const float lt = s.tone.lowPass(z, tone);
-        const float la = s.cabinetUpper.lowPass(lt, upper);
-        const float lb = s.cabinetLower.lowPass(la, lower);
+        lt = tone * lt + (1.0f - tone) * z;
+        la = upper * la + (1.0f - upper) * lt;
+        lb = lower * lb + (1.0f - lower) * la;
         return (lt + ((la - lb) - lt) * cabinet) * level;
     };
 
@@ -51,22 +60,34 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
     {
         const int j = k >> 2;
         const float style = nextStyle();
-        const float gain = rows.gain[j];
-        const float bias = rows.bias[j] * 0.0035f;
-        const float tone = rows.tone[j];
-        const float cabinet = rows.cabinet[j] * 0.01f;
-        const float level = rows.level[j];
+        const float gain = gainRow[j];
+        const float bias = biasRow[j] * 0.0035f;
+        const float tone = toneRow[j];
+        const float cabinet = cabinetRow[j] * 0.01f;
+        const float level = levelRow[j];
         // Subtracting the curve's value at the bias keeps silence silent whatever the asymmetry.
         // It changes only with the style or the bias, so it is kept until one of them moves.
-        if (style != offsetStyle || bias != offsetBias)
+        if (style != cachedStyle || bias != cachedBias)
         {
-            offsetStyle = style;
-            offsetBias = bias;
-            biasOffset = bias != 0.0f ? curve(bias) : 0.0f;
+            cachedStyle = style;
+            cachedBias = bias;
+            offset = bias != 0.0f ? curve(bias) : 0.0f;
         }
-        left[k] = channel(state[0], left[k], gain, bias, biasOffset, tone, cabinet, level);
-        right[k] = channel(state[1], right[k], gain, bias, biasOffset, tone, cabinet, level);
+        const float l = channel(toneL, upperL, lowerL, left[k], gain, bias, tone, cabinet, level);
+        const float r = channel(toneR, upperR, lowerR, right[k], gain, bias, tone, cabinet, level);
+        left[k] = l;
+        right[k] = r;
     }
+
+    state[0].tone.state = toneL;
+    state[0].cabinetUpper.state = upperL;
+    state[0].cabinetLower.state = lowerL;
+    state[1].tone.state = toneR;
+    state[1].cabinetUpper.state = upperR;
+    state[1].cabinetLower.state = lowerR;
+    offsetStyle = cachedStyle;
+    offsetBias = cachedBias;
+    biasOffset = offset;
 }
 
 void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept

@@ -83,7 +83,7 @@ public:
     void storeDry(int channel, int j, float x) noexcept
     {
         auto& line = dryLines[(size_t)channel];
-        dry[(size_t)channel][(size_t)j] = latencySamples > 0 ? line.read((float)latencySamples) : x;
+        dry[(size_t)channel][(size_t)j] = latencySamples > 0 ? line.read(latencyTap) : x;
         line.push(x);
     }
 
@@ -119,6 +119,7 @@ private:
     float offsetStyle = 0.0f, offsetBias = 0.0f, biasOffset = 0.0f;
     std::array<Channel, 2> state{};
     std::array<FractionalDelayLine, 2> dryLines;
+    FractionalDelayLine::Tap latencyTap{};
     std::array<std::vector<float>, 2> dry;
 };
 } // namespace acoustic::detail

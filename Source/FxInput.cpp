@@ -8,6 +8,7 @@ void InputStage::prepare(double sampleRate, int latencySamples, int maxBlock)
     latency = latencySamples;
     for (auto& line : dryLines)
         line.resize(latencySamples + 8);
+    latencyTap = dryLines[0].tap((float)latencySamples);
     for (auto& channel : dry)
         channel.assign((size_t)std::max(maxBlock, 1), 0.0f);
     reset();

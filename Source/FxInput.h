@@ -28,7 +28,7 @@ public:
         s.previousInput = x;
         s.previousOutput = y;
         auto& line = dryLines[(size_t)channel];
-        dry[(size_t)channel][(size_t)j] = latency > 0 ? line.read((float)latency) : y;
+        dry[(size_t)channel][(size_t)j] = latency > 0 ? line.read(latencyTap) : y;
         line.push(y);
         return y;
     }
@@ -50,6 +50,7 @@ private:
     int latency = 0;
     std::array<Blocker, 2> state{};
     std::array<FractionalDelayLine, 2> dryLines;
+    FractionalDelayLine::Tap latencyTap{};
     std::array<std::vector<float>, 2> dry;
 };
 } // namespace acoustic::detail

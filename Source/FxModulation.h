@@ -56,8 +56,6 @@ private:
         std::array<float, 6> allPassOutput{};
     };
 
-    float processChannel(int channel, float x, float lfo, float style, const ModulationControls& c) noexcept;
-
     double sampleRate = 48000.0;
     double radiansPerHz = juce::MathConstants<double>::twoPi / 48000.0; // phase step per Hz of rate
     float samplesPerMs = 48.0f;

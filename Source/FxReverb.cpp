@@ -23,12 +23,13 @@ void ReverbStage::prepare(double rate, int type, float room, float decaySeconds)
         prepareSmoother(lengths[i], rampSteps(0.08, rate), 0.0f);
         prepareSmoother(gains[i], rampSteps(0.08, rate), 0.0f);
     }
-    for (size_t i = 0; i < diffuserDelays.size(); ++i)
-        diffuserDelays[i] = diffuserMs[i] * (float)rate * 0.001f;
     for (auto& line : preDelayLines)
         line.resize(std::max(0, (int)(0.26 * rate)) + 4);
-    for (auto& line : diffusers)
-        line.resize(std::max(0, (int)(0.025 * rate)) + 4);
+    for (size_t i = 0; i < diffusers.size(); ++i)
+    {
+        diffusers[i].resize(std::max(0, (int)(0.025 * rate)) + 4);
+        diffuserTaps[i] = diffusers[i].tap(diffuserMs[i] * (float)rate * 0.001f);
+    }
     for (auto& line : network)
         line.resize(std::max(0, (int)(0.2 * rate)) + 4);
     setSpace(type, room, decaySeconds);
@@ -48,6 +49,18 @@ void ReverbStage::setSpace(int type, float room, float decaySeconds) noexcept
         // The loop gain that makes a signal circulating through this line fall 60 dB in the decay.
         gains[i].setTargetValue(decaySeconds > 0.0f ? std::pow(0.001f, seconds / decaySeconds) : 0.0f);
     }
+    holdLines();
+}
+
+void ReverbStage::holdLines() noexcept
+{
+    linesRamping = false;
+    for (size_t i = 0; i < (size_t)lineCount; ++i)
+    {
+        linesRamping = linesRamping || lengths[i].isSmoothing() || gains[i].isSmoothing();
+        lineTaps[i] = network[i].tap(lengths[i].getCurrentValue());
+        lineGains[i] = gains[i].getCurrentValue();
+    }
 }
 
 void ReverbStage::jumpToTargets() noexcept
@@ -57,6 +70,7 @@ void ReverbStage::jumpToTargets() noexcept
         lengths[i].setCurrentAndTargetValue(lengths[i].getTargetValue());
         gains[i].setCurrentAndTargetValue(gains[i].getTargetValue());
     }
+    holdLines();
 }
 
 void ReverbStage::reset() noexcept
@@ -86,17 +100,29 @@ void ReverbStage::process(float& left, float& right, const ReverbControls& c) no
     // Room diffuses a quarter of the input, Hall three quarters, Plate all of it.
     const float s = styleSmoother.getNextValue();
     const float q = s <= 1.0f ? 0.25f + 0.5f * s : 0.75f + 0.25f * (s - 1.0f);
-    const float dL = diffuse(diffusers[1], diffuserDelays[1], diffuse(diffusers[0], diffuserDelays[0], pL));
-    const float dR = diffuse(diffusers[3], diffuserDelays[3], diffuse(diffusers[2], diffuserDelays[2], pR));
+    const float dL = diffuse(diffusers[1], diffuserTaps[1], diffuse(diffusers[0], diffuserTaps[0], pL));
+    const float dR = diffuse(diffusers[3], diffuserTaps[3], diffuse(diffusers[2], diffuserTaps[2], pR));
     const float inL = 0.23f * (pL + q * (dL - pL));
     const float inR = 0.23f * (pR + q * (dR - pR));
 
     std::array<float, lineCount> r;
     float sum = 0.0f;
     const float aD = c.damping;
+    if (linesRamping)
+    {
+        // A size, space or decay change glides: every line follows its smoothers sample by sample.
+        bool still = false;
+        for (size_t i = 0; i < (size_t)lineCount; ++i)
+        {
+            lineTaps[i] = network[i].tap(lengths[i].getNextValue());
+            lineGains[i] = gains[i].getNextValue();
+            still = still || lengths[i].isSmoothing() || gains[i].isSmoothing();
+        }
+        linesRamping = still;
+    }
     for (size_t i = 0; i < (size_t)lineCount; ++i)
     {
-        const float v = network[i].read(lengths[i].getNextValue());
+        const float v = network[i].read(lineTaps[i]);
         damped[i] = (1.0f - aD) * v + aD * damped[i];
         r[i] = damped[i];
         sum += r[i];
@@ -104,7 +130,7 @@ void ReverbStage::process(float& left, float& right, const ReverbControls& c) no
     sum *= 0.25f;
     // 0.25·J − I is orthogonal for eight lines, so the loop gains alone set the decay.
     for (size_t i = 0; i < (size_t)lineCount; ++i)
-        network[i].push((sum - r[i]) * gains[i].getNextValue() + ((i & 1) == 0 ? inL : inR));
+        network[i].push((sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR));
 
     const float rawL = 0.5f * (r[0] + r[2] - r[4] + r[6]);
     const float rawR = 0.5f * (r[1] - r[3] + r[5] + r[7]);
@@ -135,5 +161,6 @@ void ReverbStage::advanceEmpty(int samples) noexcept
         lengths[i].skip(samples);
         gains[i].skip(samples);
     }
+    holdLines();
 }
 } // namespace acoustic::detail

@@ -55,18 +55,24 @@ private:
         OnePole highCut, lowCut;
     };
 
-    static float diffuse(FractionalDelayLine& line, float delay, float in) noexcept
+    static float diffuse(FractionalDelayLine& line, FractionalDelayLine::Tap delay, float in) noexcept
     {
         const float out = line.read(delay) - 0.6f * in;
         line.push(in + 0.6f * out);
         return out;
     }
 
+    // The network's taps and loop gains while their smoothers stand still.
+    void holdLines() noexcept;
+
     double sampleRate = 48000.0;
+    bool linesRamping = false;
+    std::array<FractionalDelayLine::Tap, lineCount> lineTaps{};
+    std::array<float, lineCount> lineGains{};
+    std::array<FractionalDelayLine::Tap, 4> diffuserTaps{};
     LinearSmoother styleSmoother;
     std::array<LinearSmoother, lineCount> lengths;
     std::array<LinearSmoother, lineCount> gains;
-    std::array<float, 4> diffuserDelays{};
     std::array<float, lineCount> damped{};
     std::array<Channel, 2> output{};
     std::array<FractionalDelayLine, 2> preDelayLines;
