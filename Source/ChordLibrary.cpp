@@ -1,6 +1,7 @@
 #include "ChordLibrary.h"
 
 #include "ChordData.h"
+#include "VarNumber.h"
 
 #include <bitset>
 #include <cmath>
@@ -109,13 +110,19 @@ private:
     int total = 0;
 };
 
-ChordShape loadedShape(const juce::Array<juce::var>& values)
+// No guitar has a fret this high; a document that says so is damaged, and the sums of frets and
+// pitches the queries make stay far from overflowing below it.
+constexpr int highestLoadedFret = 127;
+
+// The shape in six document values, or false for a fret beyond any neck.
+bool loadedShape(const juce::Array<juce::var>& values, ChordShape& shape)
 {
-    ChordShape shape;
     int lowest = 0;
     for (int s = 0; s < 6; ++s)
     {
-        const int fret = std::max(-1, (int)values.getReference(s));
+        const int fret = std::max(-1, kelmo::saturatedInt(values.getReference(s)));
+        if (fret > highestLoadedFret)
+            return false;
         shape.frets[(size_t)s] = fret;
         if (fret >= 1 && (lowest == 0 || fret < lowest))
             lowest = fret;
@@ -123,7 +130,7 @@ ChordShape loadedShape(const juce::Array<juce::var>& values)
     shape.lowestFret = lowest;
     const int bassPitch = lowestPitch(shape);
     shape.bass = bassPitch == std::numeric_limits<int>::max() ? 0 : pitchClass(bassPitch);
-    return shape;
+    return true;
 }
 
 } // namespace
@@ -186,7 +193,7 @@ void ChordLibrary::load(const juce::String& documentText)
         quality.group = item["group"].toString();
         if (const auto* intervals = item["intervals"].getArray())
             for (const juce::var& interval : *intervals)
-                quality.intervals.push_back((int)interval);
+                quality.intervals.push_back(kelmo::saturatedInt(interval));
 
         if (const auto* roots = item["roots"].getArray())
             for (int r = 0; r < std::min(12, roots->size()); ++r)
@@ -196,10 +203,11 @@ void ChordLibrary::load(const juce::String& documentText)
                     target.reserve((size_t)shapeList->size());
                     for (const juce::var& entry : *shapeList)
                         if (const auto* values = entry.getArray(); values != nullptr && values->size() == 6)
-                        {
-                            target.push_back(loadedShape(*values));
-                            ++shapeCount;
-                        }
+                            if (ChordShape shape; loadedShape(*values, shape))
+                            {
+                                target.push_back(shape);
+                                ++shapeCount;
+                            }
                 }
 
         qualities.push_back(std::move(quality));

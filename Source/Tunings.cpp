@@ -1,6 +1,7 @@
 #include "Tunings.h"
 
 #include "ChordLibrary.h"
+#include "VarNumber.h"
 
 namespace acoustic
 {
@@ -70,7 +71,7 @@ void TuningLibrary::load()
             continue;
         TuningPreset preset{name, {}};
         for (int s = 0; s < 6; ++s)
-            preset.notes[(size_t)s] = (int)values->getReference(s);
+            preset.notes[(size_t)s] = kelmo::saturatedInt(values->getReference(s));
         if (allowed(preset.notes))
             presets.push_back(std::move(preset));
     }

@@ -1,27 +1,44 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers, JUCE
 # included) in build-fuzz/ and runs each for SECONDS (default 60) over its seed corpus in
-# fuzz/corpus/<name>. New inputs go to build-fuzz/corpus/<name>, crashes to
-# build-fuzz/artifacts/. Exits non-zero when a target finds a crash, a hang, a leak or a failed
-# check.
+# fuzz/corpus/<name>:
+#   scripts/fuzz.sh [SECONDS [TARGET...]]
+# New inputs go to build-fuzz/corpus/<name>, crashes to build-fuzz/artifacts/. KELMO_JOBS sets
+# the build's parallelism; KELMO_FUZZ_JOBS (default 1) runs that many fuzzing processes per
+# target, sharing its corpus. Exits non-zero when a target finds a crash, a hang, a leak or a
+# failed check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
 jobs=${KELMO_JOBS:-$(nproc)}
+fuzz_jobs=${KELMO_FUZZ_JOBS:-1}
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(wav_decode tunings_read chord_document preset_read host_state)
+fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DKELMO_FUZZ=ON -DKELMO_BUILD_TESTS=OFF -DKELMO_BUILD_BENCHMARKS=OFF >/dev/null
-
-targets=(preset_read host_state)
 cmake --build build-fuzz --parallel "$jobs" --target "${targets[@]/#/kelmo_fuzz_}"
 
-mkdir -p build-fuzz/artifacts
+# Any report stops the target that hit it; fuzz/ubsan.supp lists the one third-party report
+# that only prints (see fuzz/CMakeLists.txt).
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
+
+mkdir -p build-fuzz/artifacts build-fuzz/logs
 for name in "${targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$name"
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000
         -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-")
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
+    if [ "$fuzz_jobs" -gt 1 ]; then
+        # Parallel fuzzing: libFuzzer writes one log per process; -fork keeps going through the
+        # whole time and fails at the end if any process found something.
+        options+=(-fork="$fuzz_jobs" -ignore_crashes=0)
+    fi
     echo "Fuzzing $name for $seconds s"
     "build-fuzz/fuzz/kelmo_fuzz_$name" "${options[@]}" "build-fuzz/corpus/$name" "fuzz/corpus/$name"
 done

@@ -1,0 +1,92 @@
+// Documents with numbers no real file holds: found by the chord document and tunings file
+// fuzzers (fuzz/), where any value a JSON number can take reaches the readers. Each case must be
+// read without undefined behaviour (the address and undefined-behaviour run,
+// scripts/sanitize.sh address, checks that) and give the result a careful reader would.
+#include "ChordLibrary.h"
+#include "Tunings.h"
+#include "VarNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace acoustic;
+
+TEST(VarNumber, SaturatesInsteadOfWrapping)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    const struct
+    {
+        juce::var value;
+        int expected;
+    } cases[] = {
+        {juce::var(40), 40},
+        {juce::var(-1), -1},
+        {juce::var(45.9), 45},
+        {juce::var(-45.9), -45},
+        {juce::var(juce::int64(4294967336)), highest}, // 2^32 + 40: a plain conversion gives 40
+        {juce::var(juce::int64(-4294967336)), lowest},
+        {juce::var(1.0e10), highest},
+        {juce::var(-1.0e300), lowest},
+        {juce::var(std::numeric_limits<double>::infinity()), highest},
+        {juce::var(std::numeric_limits<double>::quiet_NaN()), 0},
+        {juce::var("52"), 52},
+        {juce::var(true), 1},
+        {juce::var(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelmo::saturatedInt(c.value), c.expected) << c.value.toString();
+}
+
+TEST(MalformedChordDocument, FretsBeyondAnyNeckSkipTheirShape)
+{
+    // One good shape among shapes whose frets no document should hold; numbers of every size.
+    const ChordLibrary library(juce::String(R"({"qualities": [{"name": "Far", "suffix": "f",
+        "intervals": [0, 4, 1e10, -4294967336], "group": "X", "roots": [[
+          [100, 120, -1, -1, -1, -1],
+          [100, 200, -1, -1, -1, -1],
+          [2147483647, 0, 0, 0, 0, 0],
+          [1e10, -1e10, 0, 0, 0, 0],
+          [4294967336, 0, 0, 0, 0, 0],
+          [-1, 3, 2, 0, 1, 0],
+          [128, -1, -1, -1, -1, -1],
+          [-99999999999, 127, -1, -1, -1, -1]
+        ]]}]})"));
+    ASSERT_EQ(library.qualities.size(), 1u);
+    EXPECT_EQ(library.qualities[0].intervals,
+              (std::vector<int>{0, 4, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}));
+    // Kept: the shape whose frets are at most 127, the real one, and the one with a very negative
+    // (muted) string and fret 127.
+    const auto& kept = library.shapes(0, 0);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(library.shapeCount, 3);
+    EXPECT_EQ(kept[0].frets, (std::array<int, 6>{100, 120, -1, -1, -1, -1}));
+    EXPECT_EQ(kept[1].frets, (std::array<int, 6>{-1, 3, 2, 0, 1, 0}));
+    EXPECT_EQ(kept[2].frets, (std::array<int, 6>{-1, 127, -1, -1, -1, -1}));
+    EXPECT_EQ(kept[2].bass, (127 + 45) % 12);
+
+    // Only the real shape can be played; the queries over the others stay in range.
+    GuitarSetup dropD;
+    dropD.tuning[0] = 38;
+    EXPECT_EQ(library.playableCount(0, 0, -1, dropD), 1);
+    EXPECT_EQ(library.playableShape(0, 0, 0, -1, dropD).frets, (std::array<int, 6>{-1, 3, 2, 0, 1, 0}));
+    EXPECT_EQ(library.midiShape(48, 0, 2, -1, dropD).frets, (std::array<int, 6>{-1, 3, 2, 0, 1, 0}));
+}
+
+TEST(MalformedTuningsFile, HugeNotesAreOutOfRangeNotWrapped)
+{
+    const juce::TemporaryFile temp(".json");
+    const auto file = temp.getFile();
+    // 4294967336 is 2^32 + 40: read as a wrapped 32-bit value it would pass as the low E.
+    ASSERT_TRUE(file.replaceWithText(R"([
+        {"name": "Wrapped", "notes": [4294967336, 45, 50, 55, 59, 64]},
+        {"name": "Huge", "notes": [1e10, 45, 50, 55, 59, 64]},
+        {"name": "Tiny", "notes": [-1e300, 45, 50, 55, 59, 64]},
+        {"name": "Long", "notes": [40, 45, 50, 55, 59, 99999999999999999999]},
+        {"name": "Fine", "notes": [40.5, "45", 50, 55, 59, 64]}])"));
+    const TuningLibrary library(file);
+    ASSERT_EQ(library.presets.size(), size_t(TuningLibrary::builtInCount + 1));
+    EXPECT_EQ(library.presets.back().name, "Fine");
+    EXPECT_EQ(library.presets.back().notes, standardTuning);
+}
