@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The folder's name is made before the clean-up is registered, so it still exists when the
+    // clean-up runs at exit.
+    workFolder();
     std::atexit([] { workFolder().deleteRecursively(); });
     return 0;
 }

@@ -39,6 +39,12 @@ for name in "${targets[@]}"; do
         # whole time and fails at the end if any process found something.
         options+=(-fork="$fuzz_jobs" -ignore_crashes=0)
     fi
+    corpora=("build-fuzz/corpus/$name")
+    if [ -d "fuzz/corpus/$name" ]; then
+        corpora+=("fuzz/corpus/$name")
+    else
+        echo "warning: no seed corpus fuzz/corpus/$name; starting from nothing" >&2
+    fi
     echo "Fuzzing $name for $seconds s"
-    "build-fuzz/fuzz/kelmo_fuzz_$name" "${options[@]}" "build-fuzz/corpus/$name" "fuzz/corpus/$name"
+    "build-fuzz/fuzz/kelmo_fuzz_$name" "${options[@]}" "${corpora[@]}"
 done
