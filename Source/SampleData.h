@@ -128,6 +128,12 @@ struct SampleName
     int note = 0;
 };
 
+// Whether (string, layer, note) is the place of a recording delivered for a guitar (0 nylon:
+// frets 0..19 on the two E strings and 0..18 on the others; 1 steel: frets 0..20 on every string
+// except note 47 on the low E), in every layer alike. Notes are standard-tuning MIDI notes.
+// Any thread; real-time safe.
+bool isDeliveredPlace(int guitar, int string, int layer, int note) noexcept;
+
 // Reads a recording's file name (with or without its extension); nothing for a name that does
 // not give exactly five fields with a known string, a layer 1..3 and a note 0..127.
 // Any thread; allocates.

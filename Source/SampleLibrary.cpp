@@ -8,6 +8,19 @@ namespace
 {
 constexpr int stopTimeoutMs = 15000;
 
+// The right number of recordings is not yet a complete map: a second take of one note, or a
+// name with a wrong note, passes the count while leaving a delivered place empty, and that note
+// would then play a neighbour transposed under a "ready" status.
+bool coversDeliveredMap(const SampleSet& set, int guitar)
+{
+    for (int string = 0; string < SampleSet::numStrings; ++string)
+        for (int layer = 0; layer < SampleSet::numLayers; ++layer)
+            for (int note = 0; note < SampleSet::numNotes; ++note)
+                if (isDeliveredPlace(guitar, string, layer, note) && set.at(string, layer, note) == nullptr)
+                    return false;
+    return true;
+}
+
 // A "Build..." folder with a CMakeLists.txt beside it is a build tree inside a source checkout;
 // its sibling "Samples" is where a development build keeps the generated recordings.
 constexpr int developmentSearchDepth = 10;
@@ -250,7 +263,7 @@ std::unique_ptr<SampleSet> SampleLibrary::loadGuitar(int guitar, const juce::Fil
         result->add(place->string, place->layer, place->note, std::move(sample));
     }
 
-    if (result->count() != expectedRecordings(guitar))
+    if (result->count() != expectedRecordings(guitar) || !coversDeliveredMap(*result, guitar))
     {
         setStatus(validationText);
         return nullptr;

@@ -17,7 +17,8 @@ namespace acoustic
 // so the first instance creates it (starting the search and the load) and the last destroys it.
 //
 // Published sets are immutable and stay valid until the library is destroyed.
-class SampleLibrary : public juce::Thread
+// Final: the constructor starts the loader thread, which must never see a half-built subclass.
+class SampleLibrary final : public juce::Thread
 {
 public:
     static constexpr int numSlots = 8;

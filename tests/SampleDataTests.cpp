@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <tuple>
+#include <unistd.h>
 
 using namespace acoustic;
 using namespace sample_test;
@@ -258,6 +260,26 @@ TEST(SampleDecoding, LoadsFromFileAndFailsCleanly)
     EXPECT_FALSE(s.load(temp.getFile().getParentDirectory()));
 }
 
+TEST(SampleDecoding, AFileFarTooLargeForARecordingIsRefusedUnread)
+{
+    // A valid header followed by a sparse hole: 300 MB on paper, nothing on disk. No guitar note
+    // is that large, and reading it whole would take that much memory on the loader thread.
+    juce::TemporaryFile temp(".wav");
+    const auto header = good24Stereo(16);
+    ASSERT_TRUE(temp.getFile().replaceWithData(header.data(), header.size()));
+    const auto path = temp.getFile().getFullPathName();
+    ASSERT_EQ(::truncate(path.toRawUTF8(), off_t(300) << 20), 0);
+    ASSERT_EQ(temp.getFile().getSize(), std::int64_t(300) << 20);
+
+    GuitarSample s;
+    EXPECT_FALSE(s.load(temp.getFile()));
+    EXPECT_EQ(s.data.getSize(), 0u);
+
+    // The same header at its own size loads: the refusal is about the size alone.
+    ASSERT_EQ(::truncate(path.toRawUTF8(), off_t(header.size())), 0);
+    EXPECT_TRUE(s.load(temp.getFile()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Analysis
 
@@ -451,6 +473,24 @@ TEST(SampleMap, FindsNearestWithinTwoSemitones)
         EXPECT_EQ(set.find(s, l, n, root), nullptr);
         EXPECT_EQ(root, -99); // left unchanged for arguments out of range
     }
+}
+
+TEST(SampleMap, DeliveredPlacesAreExactlyTheDeliveredRecordings)
+{
+    for (int guitar = 0; guitar < 2; ++guitar)
+    {
+        std::set<std::tuple<int, int, int>> delivered;
+        for (const auto& r : deliveredRecordings(guitar))
+            delivered.insert({r.string, r.layer, r.note});
+        for (int string = -1; string <= SampleSet::numStrings; ++string)
+            for (int layer = -1; layer <= SampleSet::numLayers; ++layer)
+                for (int note = -1; note <= SampleSet::numNotes; ++note)
+                    EXPECT_EQ(isDeliveredPlace(guitar, string, layer, note),
+                              delivered.count({string, layer, note}) == 1)
+                        << guitar << " " << string << " " << layer << " " << note;
+    }
+    for (const int guitar : {-1, 2, 7})
+        EXPECT_FALSE(isDeliveredPlace(guitar, 1, 0, 45));
 }
 
 TEST(SampleMap, OwnershipCountsAndReplacement)

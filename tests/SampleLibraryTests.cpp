@@ -21,9 +21,8 @@ class SampleLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        temp = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("kelmo-sample-library", "", false);
-        ASSERT_TRUE(temp.createDirectory().wasOk());
+        temp = makeUniqueTempFolder("kelmo-sample-library");
+        ASSERT_TRUE(temp.isDirectory());
         const auto home = temp.getChildFile("home");
         ASSERT_TRUE(home.createDirectory().wasOk());
         homeVariable = std::make_unique<ScopedEnvironment>("HOME", home.getFullPathName());
@@ -154,26 +153,55 @@ TEST_F(SampleLibraryTest, WrongFileCountsReportMissingSamplesWithoutDecoding)
     }
 }
 
-TEST_F(SampleLibraryTest, ABadNameFailsValidation)
+TEST_F(SampleLibraryTest, NamesThatLeaveAPlaceEmptyFailValidation)
+{
+    // Each case takes one recording away and puts a valid recording back under another name, so
+    // the folder still holds 348 nylon files; none of them may pass as a complete map.
+    struct Case
+    {
+        const char* what;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"four fields", "INSGuitarNylon_StringA_Vel01Finger_A2.wav"},
+        {"a second take of a note that is there", "INSGuitarNylon_StringA_Vel01Finger_A2_02.wav"},
+        {"a note the nylon A string does not have", "INSGuitarNylon_StringA_Vel01Finger_E4_01.wav"},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const auto root = makeRoot("Samples" + juce::String(index++));
+        const auto victim = nylonFile(root, 40);
+        juce::MemoryBlock image;
+        ASSERT_TRUE(victim.loadFileAsData(image));
+        victim.deleteFile();
+        ASSERT_TRUE(root.getChildFile("meta-nylon-guitar")
+                        .getChildFile(c.name)
+                        .replaceWithData(image.getData(), image.getSize()));
+
+        auto library = libraryAt(root);
+        EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs)) << c.what;
+        EXPECT_EQ(library->status(), "Sample name/map validation failed.") << c.what;
+        EXPECT_EQ(library->set(0), nullptr) << c.what;
+        EXPECT_EQ(library->set(1), nullptr) << c.what; // steel is not tried after nylon failed
+    }
+}
+
+TEST_F(SampleLibraryTest, OnlyWaveFilesDirectlyInTheGuitarFolderCount)
 {
     const auto root = makeRoot("Samples");
-    const auto victim = nylonFile(root, 40);
-    const auto image = [&]
-    {
-        juce::MemoryBlock b;
-        victim.loadFileAsData(b);
-        return b;
-    }();
-    victim.deleteFile();
-    // Four fields: a valid recording under a name that gives no place in the map.
-    root.getChildFile("meta-nylon-guitar/INSGuitarNylon_StringA_Vel01Finger_A2.wav")
-        .replaceWithData(image.getData(), image.getSize());
+    const auto nylon = root.getChildFile("meta-nylon-guitar");
+    ASSERT_TRUE(nylon.getChildFile("takes/INSGuitarNylon_StringA_Vel01Finger_A2_02.wav").create().wasOk());
+    ASSERT_TRUE(nylon.getChildFile("folder.wav").createDirectory().wasOk());
+    ASSERT_TRUE(nylon.getChildFile("notes.txt").replaceWithText("recorded in one afternoon"));
+    ASSERT_TRUE(root.getChildFile("meta-steel-guitar/INSGuitarSteel_StringA_Vel01_A2_01.wav.bak")
+                    .replaceWithText("an old copy"));
 
     auto library = libraryAt(root);
-    EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs));
-    EXPECT_EQ(library->status(), "Sample name/map validation failed.");
-    EXPECT_EQ(library->set(0), nullptr);
-    EXPECT_EQ(library->set(1), nullptr);
+    ASSERT_TRUE(library->waitUntilReady(loadTimeoutMs)) << library->status();
+    EXPECT_EQ(library->status(), "723 samples ready | 24-bit / 48 kHz");
+    EXPECT_EQ(library->set(0)->count(), 348);
+    EXPECT_EQ(library->set(1)->count(), 375);
 }
 
 TEST_F(SampleLibraryTest, AnUnreadableFileIsNamedAndARetryLoadsOnlyTheMissingGuitar)
@@ -312,6 +340,52 @@ TEST_F(SampleLibraryTest, TheRememberedPathIsUsedAtStartUp)
     EXPECT_EQ(file.loadFileAsString(), content); // start-up does not rewrite it
 }
 
+TEST_F(SampleLibraryTest, AChosenFolderIsFoundAgainByTheNextLibrary)
+{
+    // The remembered path is UTF-8 text, so a folder name beyond ASCII must survive the round trip.
+    const auto empty = temp.getChildFile("Empty");
+    empty.getChildFile("meta-nylon-guitar").createDirectory();
+    empty.getChildFile("meta-steel-guitar").createDirectory();
+    const auto chosen = makeRoot(juce::String::fromUTF8("Gitarren S\xc3\xa4mples \xe2\x99\xaa"));
+    {
+        auto library = libraryAt(empty);
+        EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs));
+        library->requestRoot(chosen, true);
+        ASSERT_TRUE(library->waitUntilReady(loadTimeoutMs)) << library->status();
+    }
+    juce::MemoryBlock written;
+    ASSERT_TRUE(SampleLibrary::pathFile().loadFileAsData(written));
+    EXPECT_EQ(written.toString(), chosen.getFullPathName());
+
+    samplesVariable.reset();
+    ScopedEnvironment noVariable(SampleLibrary::environmentVariable, {}, false);
+    SampleLibrary next;
+    EXPECT_EQ(next.root(), chosen);
+    ASSERT_TRUE(next.waitUntilReady(loadTimeoutMs)) << next.status();
+    EXPECT_EQ(next.status(), "723 samples ready | 24-bit / 48 kHz");
+}
+
+TEST_F(SampleLibraryTest, APathFileThatCannotBeWrittenIsNotReported)
+{
+    // A file where the settings folder should be: the path file cannot be created.
+    const auto blocker = SampleLibrary::pathFile().getParentDirectory().getParentDirectory();
+    ASSERT_TRUE(blocker.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+
+    const auto root = makeRoot("Samples", true, false);
+    auto library = libraryAt(root);
+    EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs));
+    populateRoot(root, false, true);
+    library->requestRoot(root, true); // loads steel, then fails to remember the folder
+    ASSERT_TRUE(library->waitUntilReady(loadTimeoutMs)) << library->status();
+    EXPECT_EQ(library->status(), "723 samples ready | 24-bit / 48 kHz");
+
+    library->requestRoot(root, true); // both loaded: only judges the folder, then fails to remember
+    EXPECT_EQ(library->status(), "723 samples ready | 24-bit / 48 kHz");
+    EXPECT_FALSE(SampleLibrary::pathFile().exists());
+    EXPECT_TRUE(blocker.existsAsFile());
+}
+
 TEST_F(SampleLibraryTest, DiscoveryOrderAndRules)
 {
     auto qualifying = [&](const juce::String& path)
@@ -342,6 +416,10 @@ TEST_F(SampleLibraryTest, DiscoveryOrderAndRules)
     const auto relativePathFile = touch("paths/relative.path");
     relativePathFile.replaceWithText("remembered");
     const auto noPathFile = temp.getChildFile("paths/none.path");
+    // Written by a text editor that puts a byte-order mark first.
+    const auto markedPathFile = touch("paths/marked.path");
+    const juce::String marked = juce::String::fromUTF8("\xef\xbb\xbf") + pathRoot.getFullPathName();
+    markedPathFile.replaceWithText(marked, false, false, nullptr);
 
     touch("src/CMakeLists.txt");
     const auto devRoot = qualifying("src/Samples");
@@ -370,6 +448,7 @@ TEST_F(SampleLibraryTest, DiscoveryOrderAndRules)
         {"grandparent not named Contents", {}, notBundleExe, pathFile, pathRoot},
         {"beside the executable", {}, besideExe, pathFile, besideRoot},
         {"path file, trimmed", {}, lonelyExe, pathFile, pathRoot},
+        {"path file with a byte-order mark", {}, lonelyExe, markedPathFile, pathRoot},
         {"path file with a relative path ignored", {}, devExe, relativePathFile, devRoot},
         {"path file absent", {}, devExe, noPathFile, devRoot},
         {"build folder found at the tenth folder", {}, devTenth, noPathFile, devRoot},
@@ -385,6 +464,7 @@ TEST_F(SampleLibraryTest, DiscoveryOrderAndRules)
          noPathFile,
          noCMakeExe.getSiblingFile("Samples")},
         {"nothing qualifies", {}, lonelyExe, noPathFile, lonelyExe.getSiblingFile("Samples")},
+        {"executable at the file-system root", {}, juce::File("/kelmo"), noPathFile, juce::File("/Samples")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SampleLibrary::discoverRoot(c.env, c.exe, c.path).getFullPathName(),

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstdlib>
 
 using namespace acoustic;
 using namespace sample_test;
@@ -114,7 +113,11 @@ PitchReport measureLibrary(const SampleLibrary& library, double toleranceCents)
 
             std::vector<float> out(static_cast<size_t>(length));
             for (int n = 0; n < length; ++n)
-                out[size_t(n)] = sample->interpolate(0, start + n * rate);
+            {
+                // Both channels, as the engine plays them (a mono recording counts twice).
+                const double position = start + n * rate;
+                out[size_t(n)] = sample->interpolate(0, position) + sample->interpolate(1, position);
+            }
             const double cents = 1200.0 * std::log2(measureFundamental(out, nominal) / nominal);
             ++report.measured;
             report.sumAbs += std::abs(cents);
@@ -155,18 +158,16 @@ TEST(SamplePitchMeasure, FindsTheFrequencyOfASyntheticNote)
 }
 
 // Every recording of the generated set, played at its nominal pitch with its pitch correction,
-// must sound within ±3 cents of that pitch. KELMO_PITCH_CHECK_DIR names another Samples folder
+// must sound within ±3 cents of that pitch. KELMO_CHECK_SAMPLES names another Samples folder
 // (the full set) to check instead of the quick test set.
 TEST(SamplePitch, EveryRecordingSoundsAtItsNominalPitch)
 {
-    juce::File root = generatedQuickSet();
-    if (const char* other = std::getenv("KELMO_PITCH_CHECK_DIR"))
-        root = juce::File(juce::String::fromUTF8(other));
+    const auto root = generatedSampleSet();
     if (root == juce::File() || !SampleLibrary::qualifiesAsRoot(root))
         GTEST_SKIP() << "no generated sample set in this run";
 
-    const auto home = juce::File::createTempFile("home");
-    home.createDirectory();
+    const auto home = makeUniqueTempFolder("kelmo-pitch-home");
+    ASSERT_TRUE(home.isDirectory());
     ScopedEnvironment homeVariable("HOME", home.getFullPathName());
     ScopedEnvironment samplesVariable(SampleLibrary::environmentVariable, root.getFullPathName());
     SampleLibrary library;

@@ -109,18 +109,47 @@ std::vector<Recording> deliveredRecordings(int guitar)
     return list;
 }
 
+namespace
+{
+bool holdsBothGuitars(const juce::File& dir)
+{
+    return dir.getChildFile("meta-nylon-guitar").isDirectory() &&
+           dir.getChildFile("meta-steel-guitar").isDirectory();
+}
+} // namespace
+
 juce::File generatedQuickSet()
 {
-    const juce::File dir(KELMO_TEST_SAMPLES_DIR);
-    if (dir.getChildFile("meta-nylon-guitar").isDirectory() &&
-        dir.getChildFile("meta-steel-guitar").isDirectory())
+    if (const juce::File dir(KELMO_TEST_SAMPLES_DIR); holdsBothGuitars(dir))
         return dir;
     return {};
 }
 
+juce::File generatedSampleSet()
+{
+    if (const char* chosen = std::getenv("KELMO_CHECK_SAMPLES"))
+        if (const auto path = juce::String::fromUTF8(chosen); juce::File::isAbsolutePath(path))
+            if (const juce::File dir(path); holdsBothGuitars(dir))
+                return dir;
+    return generatedQuickSet();
+}
+
+juce::File makeUniqueTempFolder(const char* prefix)
+{
+    // mkdtemp picks the name and creates the folder in one step, so two processes can never end
+    // up sharing (and deleting) each other's folder.
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile(juce::String(prefix) + "-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return juce::File(juce::String::fromUTF8(pattern.c_str()));
+}
+
 void populateRoot(const juce::File& root, bool nylon, bool steel)
 {
-    const auto quick = generatedQuickSet();
+    const auto generated = generatedSampleSet();
     for (int guitar = 0; guitar < 2; ++guitar)
     {
         if ((guitar == 0 && !nylon) || (guitar == 1 && !steel))
@@ -131,9 +160,9 @@ void populateRoot(const juce::File& root, bool nylon, bool steel)
         for (const auto& r : deliveredRecordings(guitar))
         {
             const auto target = folder.getChildFile(r.fileName);
-            if (quick != juce::File())
+            if (generated != juce::File())
             {
-                quick.getChildFile(folderName).getChildFile(r.fileName).createSymbolicLink(target, true);
+                generated.getChildFile(folderName).getChildFile(r.fileName).createSymbolicLink(target, true);
                 continue;
             }
             // A short decaying tone at the recording's pitch: enough for the decoder and the

@@ -53,8 +53,17 @@ std::vector<Recording> deliveredRecordings(int guitar);
 // The generated quick set made by the test fixture, if this run has one (empty otherwise).
 juce::File generatedQuickSet();
 
+// The generated set the sample tests use: the folder named by KELMO_CHECK_SAMPLES when it holds
+// both guitars (a full set, to check it the same way), else the quick set made by the test
+// fixture, else nothing (an empty File).
+juce::File generatedSampleSet();
+
+// A new, empty folder in the temporary directory that no other process can be handed, however
+// many test processes run at once.
+juce::File makeUniqueTempFolder(const char* prefix);
+
 // Fills root/meta-nylon-guitar and root/meta-steel-guitar (only those guitars asked for) with
-// every delivered recording: links to the generated quick set when there is one, otherwise tiny
+// every delivered recording: links to the generated set when there is one, otherwise tiny
 // recordings written here.
 void populateRoot(const juce::File& root, bool nylon = true, bool steel = true);
 
