@@ -53,6 +53,26 @@ FxSettings everythingWet()
 }
 } // namespace
 
+namespace
+{
+Stereo part(const Stereo& x, size_t from, size_t to)
+{
+    return {{x.left.begin() + (long)from, x.left.begin() + (long)to},
+            {x.right.begin() + (long)from, x.right.begin() + (long)to}};
+}
+
+void append(Stereo& to, const Stereo& more)
+{
+    to.left.insert(to.left.end(), more.left.begin(), more.left.end());
+    to.right.insert(to.right.end(), more.right.begin(), more.right.end());
+}
+
+double largestDifference(const Stereo& a, const Stereo& b, size_t from, size_t to = SIZE_MAX)
+{
+    return std::max(largestDifference(a.left, b.left, from, to), largestDifference(a.right, b.right, from, to));
+}
+} // namespace
+
 TEST(GuitarEffects, EveryPageOffGivesTheDcBlockedInputDelayedByTheLatency)
 {
     GuitarEffects fx;
@@ -150,32 +170,123 @@ TEST(GuitarEffects, SilenceAfterResetTakesTheShortcutUntilTheFirstSound)
     EXPECT_TRUE(fx.isWaitingForSound());
 }
 
+TEST(GuitarEffects, ShortcutKeepsEveryClockAsProcessingTheSilenceWould)
+{
+    // Two chains get the same change of settings (so every kind of ramp and crossfade is under
+    // way), then silence, then noise. One takes the shortcut through the silence; the other is
+    // made to process it in full by a first sample far below anything audible. If the shortcut
+    // advances the smoothers, glides, LFO, lines and limiter as processing would, the noise
+    // comes out the same.
+    // Half mixes, so the input reaches the reverb at once, while its lines still glide.
+    auto before = everythingWet();
+    for (const char* id : {"chorus", "delay", "reverb"})
+        set(before, id, 50.0f);
+    set(before, "modRate", 3.0f);
+    set(before, "modDepth", 80.0f);
+    set(before, "ceiling", -6.0f);
+    auto after = before;
+    set(after, "delayTime", 120.0f);
+    set(after, "room", 90.0f);
+    set(after, "reverbDecay", 4.0f);
+    set(after, "modRate", 0.7f);
+    set(after, "tone", 60.0f);
+    set(after, "ceiling", -12.0f);
+    after.driveType = 0;
+    after.modType = 2;
+    after.reverbType = 2;
+    enable(after, FxPage::Comp, false);
+
+    const auto in = noise(24000, 0.5f, 9);
+    // Ending inside the ramps, where a ramp skipped in one go and one stepped sample by sample
+    // round differently (about 2e-4 here, far below hearing; clocks three samples off give 8e-3),
+    // and after all of them, where nothing may differ.
+    const std::pair<int, double> cases[] = {{720, 1e-3}, {4800, 1e-6}};
+    for (const auto& [silentSamples, tolerance] : cases)
+    {
+        auto render = [&](bool shortcut)
+        {
+            GuitarEffects fx;
+            fx.prepare(rate, 240, before);
+            fx.setSettings(after);
+            auto quiet = silence(silentSamples);
+            if (!shortcut)
+                quiet.left[0] = 1e-30f;
+            run(fx, quiet, 240);
+            EXPECT_EQ(fx.isWaitingForSound(), shortcut);
+            return run(fx, in, 240);
+        };
+        const auto shortcut = render(true);
+        const auto processed = render(false);
+        const double difference = largestDifference(shortcut, processed, 0);
+        EXPECT_LT(difference, tolerance) << silentSamples << " silent samples";
+        RecordProperty("difference_" + std::to_string(silentSamples), std::to_string(difference));
+    }
+}
+
 TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
 {
-    // Tone alone with a dark high cut, then switched off: 20 ms later (plus the latency of the
-    // wet path) the output is exactly what a chain with every page off gives.
-    auto toneOnly = allPagesOff();
-    enable(toneOnly, FxPage::Tone);
-    set(toneOnly, "tone", 0.0f);
+    // Each page alone, set far from dry, switched off and on in the middle of a noise run. 20 ms
+    // after the switch the output is exactly that of a chain that never had the page on (or
+    // always had it on): the stages keep running while their Dry / Wet is at zero. The tone and
+    // compressor fades reach the output through the drive's latency line.
+    struct Case
+    {
+        FxPage page;
+        std::vector<std::pair<const char*, float>> values;
+        bool beforeDrive;
+    };
+    const Case cases[] = {
+        {FxPage::Tone, {{"toneMix", 100.0f}, {"tone", 0.0f}}, true},
+        {FxPage::Comp, {{"compress", 100.0f}, {"compThreshold", -40.0f}, {"compMakeup", 12.0f}}, true},
+        {FxPage::Drive, {{"driveMix", 100.0f}, {"driveGain", 30.0f}}, false},
+        {FxPage::Mod, {{"chorus", 100.0f}, {"modDepth", 100.0f}}, false},
+        {FxPage::Delay, {{"delay", 100.0f}}, false},
+        {FxPage::Reverb, {{"reverb", 100.0f}}, false},
+    };
     const auto in = noise(48000, 0.5f, 4);
-    const int block = 240, switchAt = 24000;
+    const int block = 240;
+    const size_t switchAt = 24000, fade = 960;
 
-    GuitarEffects fx, reference;
-    fx.prepare(rate, block, toneOnly);
-    reference.prepare(rate, block, allPagesOff());
-    Stereo first{{in.left.begin(), in.left.begin() + switchAt},
-                 {in.right.begin(), in.right.begin() + switchAt}};
-    Stereo second{{in.left.begin() + switchAt, in.left.end()}, {in.right.begin() + switchAt, in.right.end()}};
-    auto a = run(fx, first, block);
-    fx.setSettings(allPagesOff());
-    const auto b = run(fx, second, block);
-    a.left.insert(a.left.end(), b.left.begin(), b.left.end());
-    const auto ref = run(reference, in, block);
+    for (const auto& k : cases)
+    {
+        const auto name = std::string(acoustic::fxPageName(k.page));
+        auto on = allPagesOff();
+        for (const auto& [id, value] : k.values)
+            set(on, id, value);
+        enable(on, k.page);
+        auto off = on;
+        enable(off, k.page, false);
 
-    const size_t faded = (size_t)(switchAt + 960 + fx.latency());
-    EXPECT_LT(largestDifference(a.left, ref.left, faded), 2e-6);
-    EXPECT_GT(largestDifference(a.left, ref.left, faded - 480, faded - 400), 0.01); // half way
-    EXPECT_GT(largestDifference(a.left, ref.left, 0, (size_t)switchAt), 0.05);
+        auto render = [&](const FxSettings& first, const FxSettings* second)
+        {
+            GuitarEffects fx;
+            fx.prepare(rate, block, first);
+            if (second == nullptr)
+                return std::make_pair(run(fx, in, block), fx.latency());
+            auto out = run(fx, part(in, 0, switchAt), block);
+            fx.setSettings(*second);
+            append(out, run(fx, part(in, switchAt, in.left.size()), block));
+            return std::make_pair(out, fx.latency());
+        };
+        const auto [alwaysOn, latency] = render(on, nullptr);
+        const auto alwaysOff = render(off, nullptr).first;
+        const auto switchedOff = render(on, &off).first;
+        const auto switchedOn = render(off, &on).first;
+
+        const size_t heard = switchAt + (k.beforeDrive ? (size_t)latency : 0);
+        const size_t done = heard + fade;
+        ASSERT_GT(largestDifference(alwaysOn, alwaysOff, 0, switchAt), 0.05) << name;
+
+        EXPECT_LT(largestDifference(switchedOff, alwaysOn, 0, heard), 2e-6) << name;
+        EXPECT_GT(largestDifference(switchedOff, alwaysOff, heard + 400, heard + 560), 0.01) << name << " half way";
+        EXPECT_GT(largestDifference(switchedOff, alwaysOff, done - 48, done), 1e-4) << name << " not before 20 ms";
+        EXPECT_LT(largestDifference(switchedOff, alwaysOff, done), 2e-6) << name << " off after 20 ms";
+
+        EXPECT_LT(largestDifference(switchedOn, alwaysOff, 0, heard), 2e-6) << name;
+        EXPECT_GT(largestDifference(switchedOn, alwaysOn, heard + 400, heard + 560), 0.01) << name << " half way";
+        EXPECT_GT(largestDifference(switchedOn, alwaysOn, done - 48, done), 1e-4) << name << " not before 20 ms";
+        EXPECT_LT(largestDifference(switchedOn, alwaysOn, done), 2e-6) << name << " on after 20 ms";
+    }
 }
 
 TEST(GuitarEffects, LimiterSwitchFadesBetweenLimitedAndUnlimited)
