@@ -58,6 +58,12 @@ juce_add_plugin(kelmo_core
     LV2URI "${KELMO_LV2_URI}"
     FORMATS VST3 LV2 Standalone
     COPY_PLUGIN_AFTER_BUILD FALSE)
+# Puts the right values on the labelled choices of the LV2 description (see the script). Runs
+# after JUCE has written the description: commands after a build run in the order added.
+add_custom_command(TARGET kelmo_core_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:kelmo_core_LV2>/dsp.ttl"
+        -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2ScalePoints.cmake"
+    VERBATIM)
 target_sources(kelmo_core PRIVATE ${kelmo_core_sources})
 # Debian's JUCE defines a fallback URI (the product name) before the LV2 wrapper reads the one
 # generated from LV2URI, so the bundle would publish "Kelmo Acoustic" as its URI. Defining it

@@ -1,0 +1,124 @@
+#include "HostSupport.h"
+#include "ParameterTable.h"
+
+#include <cmath>
+#include <limits>
+
+namespace host
+{
+juce::File vst3Bundle()
+{
+    // The module lives in "<bundle>.vst3/Contents/x86_64-linux"; hosts load the bundle folder.
+    return juce::File(KELMO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+}
+
+juce::File lv2Bundle()
+{
+    return juce::File(KELMO_LV2_BUNDLE_DIR);
+}
+
+LoadedFormat::LoadedFormat(const juce::String& formatName) : lv2(formatName == "LV2")
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    if (lv2)
+    {
+        format = std::make_unique<juce::LV2PluginFormat>();
+        // An LV2 host scans folders of bundles and then asks for a plug-in by its URI.
+        format->searchPathsForPlugins(
+            juce::FileSearchPath(lv2Bundle().getParentDirectory().getFullPathName()), true, false);
+        format->findAllTypesForFile(types, KELMO_LV2_URI);
+    }
+    else
+    {
+        format = std::make_unique<juce::VST3PluginFormat>();
+        format->findAllTypesForFile(types, vst3Bundle().getFullPathName());
+    }
+    if (types.size() == 1)
+        found = *types[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> LoadedFormat::instantiate(double sampleRate, int blockSize,
+                                                                     juce::String& error)
+{
+    auto instance = format->createInstanceFromDescription(found, sampleRate, blockSize, error);
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->setRateAndBufferSizeDetails(sampleRate, blockSize);
+        instance->prepareToPlay(sampleRate, blockSize);
+        settle();
+    }
+    return instance;
+}
+
+// JUCE's LV2 host names a parameter by "des:" and the parameter's URI, which the plug-in forms
+// from its own URI and the parameter's identifier.
+static juce::String lv2ParameterId(const std::string& id)
+{
+    return "des:" + juce::String(KELMO_LV2_URI) + ":" + juce::String(id);
+}
+
+// Where a parameter stands in the instrument's list, or -1.
+static int tablePosition(const std::string& id)
+{
+    static const auto table = parametertable::rows();
+    for (size_t k = 0; k < table.size(); ++k)
+        if (table[k].id == id)
+            return int(k);
+    return -1;
+}
+
+std::vector<juce::AudioProcessorParameter*> instrumentParameters(juce::AudioPluginInstance& plugin, bool lv2,
+                                                                 const std::vector<std::string>& ids)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+    const auto& params = plugin.getParameters();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        juce::AudioProcessorParameter* match = nullptr;
+        if (!lv2)
+        {
+            const int position = tablePosition(ids[i]);
+            match = position >= 0 && position < params.size() ? params[position] : nullptr;
+        }
+        else
+            for (auto* p : params)
+                if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+                    if (withId->getParameterID() == lv2ParameterId(ids[i]))
+                        match = p;
+        if (match == nullptr)
+            return {};
+        result.push_back(match);
+    }
+    return result;
+}
+
+void settle(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+void render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int length,
+            juce::MidiBuffer& midi, float garbage)
+{
+    const int channels = juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    buffer.setSize(channels, length, false, false, true);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), garbage, length);
+    plugin.processBlock(buffer, midi);
+}
+
+float peakOrInfinity(const juce::AudioBuffer<float>& buffer, int length)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = buffer.getSample(ch, i);
+            if (!std::isfinite(x))
+                return std::numeric_limits<float>::infinity();
+            peak = std::max(peak, std::abs(x));
+        }
+    return peak;
+}
+} // namespace host

@@ -1,0 +1,291 @@
+#include "HostSupport.h"
+#include "ParameterTable.h"
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+using parametertable::Kind;
+
+namespace
+{
+constexpr const char* formats[] = {"VST3", "LV2"};
+
+// The quality names of the chord library the instrument embeds, read from the document itself.
+juce::StringArray qualityNames()
+{
+    juce::StringArray names;
+    const auto document =
+        juce::JSON::parse(juce::File(KELMO_SOURCE_DIR).getChildFile("Resources/chords.json"));
+    if (const auto* qualities = document["qualities"].getArray())
+        for (const auto& q : *qualities)
+            names.add(q["name"].toString());
+    return names;
+}
+
+// The normalised value a host uses for a value in a parameter's own units. A VST3 host sees the
+// plug-in's own (possibly skewed) normalisation; an LV2 host normalises linearly over the
+// published minimum and maximum.
+float normalised(const parametertable::Row& row, float value, bool linear)
+{
+    if (linear || row.kind != Kind::Float)
+        return (value - row.minimum) / (row.maximum - row.minimum);
+    return juce::NormalisableRange<float>(row.minimum, row.maximum, 0.0f, row.skew).convertTo0to1(value);
+}
+
+// The whole-sample latency of the effects chain's 4x half-band IIR oversampler, worked out here
+// with the same framework class.
+int oversamplerLatency(int blockSize)
+{
+    juce::dsp::Oversampling<float> oversampler(
+        2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    oversampler.initProcessing(size_t(blockSize));
+    return juce::roundToInt(oversampler.getLatencyInSamples());
+}
+
+struct HostedPlugin : testing::TestWithParam<const char*>
+{
+    host::LoadedFormat format{GetParam()};
+
+    std::unique_ptr<juce::AudioPluginInstance> load(double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format.instantiate(rate, block, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+};
+} // namespace
+
+TEST_P(HostedPlugin, ScannerReportsTheInstrument)
+{
+    const auto& d = format.description();
+    ASSERT_EQ(d.name, "Kelmo Acoustic") << "no plug-in found in the built bundle";
+    EXPECT_EQ(d.pluginFormatName, GetParam());
+    EXPECT_EQ(d.manufacturerName, "Kelmo Audio");
+    EXPECT_TRUE(d.isInstrument);
+    EXPECT_EQ(d.numInputChannels, 0);
+    EXPECT_EQ(d.numOutputChannels, 2);
+    if (format.isLv2())
+    {
+        EXPECT_EQ(d.fileOrIdentifier, KELMO_LV2_URI);
+        EXPECT_EQ(d.category, "Instrument Plugin"); // the label of lv2:InstrumentPlugin
+        // LV2 hosts read the version from the plug-in's description in the bundle.
+        const auto ttl = host::lv2Bundle().getChildFile("dsp.ttl").loadFileAsString();
+        EXPECT_TRUE(ttl.contains("doap:revision \"5.2.0\"")) << "release 5.2.0 not described";
+        EXPECT_TRUE(ttl.contains("lv2:minorVersion 2 ;")) << "LV2 minor version";
+        EXPECT_TRUE(ttl.contains("lv2:microVersion 0 ;")) << "LV2 micro version";
+    }
+    else
+    {
+        EXPECT_EQ(d.version, "5.2.0");
+        EXPECT_EQ(d.category, "Instrument|Sampler");
+        EXPECT_EQ(juce::File(d.fileOrIdentifier), host::vst3Bundle());
+    }
+}
+
+TEST_P(HostedPlugin, OneStereoOutputNoInputAndMidiIn)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getName(), "Kelmo Acoustic");
+    EXPECT_EQ(plugin->getTotalNumInputChannels(), 0);
+    EXPECT_EQ(plugin->getTotalNumOutputChannels(), 2);
+    ASSERT_EQ(plugin->getBusCount(false), 1);
+    EXPECT_EQ(plugin->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    if (!format.isLv2())
+    {
+        EXPECT_EQ(plugin->getBus(false, 0)->getName(), "Stereo");
+    }
+    EXPECT_EQ(plugin->getBusCount(true), 0);
+    EXPECT_TRUE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+}
+
+TEST_P(HostedPlugin, ParametersInOrderWithNamesRangesAndDefaults)
+{
+    auto plugin = load();
+    ASSERT_NE(plugin, nullptr);
+    const auto rows = parametertable::rows();
+    const auto& all = plugin->getParameters();
+
+    if (format.isLv2())
+    {
+        // The instrument's parameters and the host's own bypass (the plug-in's "enabled" port).
+        ASSERT_EQ(all.size(), int(rows.size()) + 1);
+        ASSERT_NE(plugin->getBypassParameter(), nullptr);
+        // An LV2 host learns the order from the list of writable parameters in the bundle.
+        const auto ttl = host::lv2Bundle().getChildFile("dsp.ttl").loadFileAsString();
+        const auto listed = ttl.fromFirstOccurrenceOf("patch:writable", false, false)
+                                .upToFirstOccurrenceOf(".", false, false);
+        int previous = -1;
+        for (const auto& row : rows)
+        {
+            const int at = listed.indexOf("plug:" + juce::String(row.id) + " ");
+            const int atEnd = listed.indexOf("plug:" + juce::String(row.id) + ",");
+            const int position = at >= 0 ? at : atEnd;
+            EXPECT_GT(position, previous) << row.id << " out of order in patch:writable";
+            previous = position;
+        }
+    }
+    else
+    {
+        // Then the wrapper's bypass switch and its stand-ins for MIDI controllers (VST3 carries
+        // controllers as parameters); only the bypass is automatable.
+        ASSERT_GT(all.size(), int(rows.size()));
+        EXPECT_EQ(all[int(rows.size())], plugin->getBypassParameter());
+        for (int i = int(rows.size()) + 1; i < all.size(); ++i)
+            EXPECT_FALSE(all[i]->isAutomatable()) << all[i]->getName(64);
+    }
+
+    std::vector<std::string> ids;
+    for (const auto& row : rows)
+        ids.push_back(row.id);
+    const auto params = host::instrumentParameters(*plugin, format.isLv2(), ids);
+    ASSERT_EQ(params.size(), rows.size());
+
+    const auto qualities = qualityNames();
+    ASSERT_EQ(qualities.size(), parametertable::qualityCount);
+    const bool linear = format.isLv2();
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        auto* p = params[i];
+        SCOPED_TRACE(testing::Message() << GetParam() << " #" << (i + 1) << " " << row.id);
+        EXPECT_EQ(p->getName(128), juce::String(row.name));
+        EXPECT_TRUE(p->isAutomatable());
+        EXPECT_NEAR(p->getDefaultValue(), normalised(row, row.defaultValue, linear), 1e-5);
+        // What the host shows as the current value is the default.
+        EXPECT_NEAR(p->getValue(), normalised(row, row.defaultValue, linear), 1e-5);
+
+        switch (row.kind)
+        {
+        case Kind::Float:
+            EXPECT_NEAR(p->getText(0.0f, 64).getDoubleValue(), row.minimum,
+                        1e-4 * std::max(1.0f, std::abs(row.minimum)));
+            EXPECT_NEAR(p->getText(1.0f, 64).getDoubleValue(), row.maximum,
+                        1e-4 * std::max(1.0f, std::abs(row.maximum)));
+            break;
+        case Kind::Integer:
+            // Each step shows its own value (the open-string tunings are picked by note number).
+            for (int v = int(row.minimum); v <= int(row.maximum);
+                 v += row.maximum - row.minimum > 24 ? 89 : 1)
+                EXPECT_EQ(p->getText(normalised(row, float(v), linear), 64).getIntValue(), v) << v;
+            EXPECT_EQ(p->getText(1.0f, 64).getIntValue(), int(row.maximum));
+            break;
+        case Kind::Choice:
+        {
+            const juce::StringArray texts = row.id == "quality" ? qualities
+                                                                : [&]
+            {
+                juce::StringArray a;
+                for (const auto& t : row.choices)
+                    a.add(t);
+                return a;
+            }();
+            ASSERT_EQ(int(row.maximum) + 1, texts.size());
+            EXPECT_EQ(p->getNumSteps(), texts.size());
+            for (int k = 0; k < texts.size(); ++k)
+                EXPECT_EQ(p->getText(normalised(row, float(k), linear), 128), texts[k]) << k;
+            break;
+        }
+        case Kind::Switch:
+            EXPECT_EQ(p->getNumSteps(), 2);
+            EXPECT_EQ(p->getText(0.0f, 16), "Off");
+            EXPECT_EQ(p->getText(1.0f, 16), "On");
+            break;
+        }
+    }
+}
+
+TEST_P(HostedPlugin, SwitchWrittenInBetweenReadsBackCleanAfterReload)
+{
+    // A host may write any normalised value to a switch, 0.7 from a drawn automation line for
+    // instance. What it reads back once the project is reloaded is a clean 1 or 0.
+    std::vector<std::string> switches;
+    for (const auto& row : parametertable::rows())
+        if (row.kind == Kind::Switch)
+            switches.push_back(row.id);
+    ASSERT_EQ(switches.size(), 16u);
+
+    juce::MemoryBlock saved;
+    {
+        auto plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        const auto params = host::instrumentParameters(*plugin, format.isLv2(), switches);
+        ASSERT_EQ(params.size(), switches.size());
+        for (size_t n = 0; n < switches.size(); ++n)
+            params[n]->setValueNotifyingHost(n % 2 == 0 ? 0.7f : 0.3f);
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        host::render(*plugin, buffer, 512, midi);
+        // JUCE's hosts answer getValue from their own cache of what they last wrote, so the
+        // plug-in's answer shows in what it saves.
+        plugin->getStateInformation(saved);
+        plugin->releaseResources();
+    }
+    ASSERT_GT(saved.getSize(), 0u);
+
+    auto reloaded = load();
+    ASSERT_NE(reloaded, nullptr);
+    reloaded->setStateInformation(saved.getData(), int(saved.getSize()));
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    host::render(*reloaded, buffer, 512, midi);
+    host::settle();
+    const auto params = host::instrumentParameters(*reloaded, format.isLv2(), switches);
+    ASSERT_EQ(params.size(), switches.size());
+    for (size_t n = 0; n < switches.size(); ++n)
+        EXPECT_EQ(params[n]->getValue(), n % 2 == 0 ? 1.0f : 0.0f) << GetParam() << " " << switches[n];
+}
+
+TEST_P(HostedPlugin, LatencyAndTailAreReported)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto plugin = load(rate, 512);
+        ASSERT_NE(plugin, nullptr);
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        // An LV2 plug-in reports its latency through an output port, written while it runs.
+        host::render(*plugin, buffer, 512, midi);
+        host::settle();
+        EXPECT_EQ(plugin->getLatencySamples(), oversamplerLatency(512)) << GetParam() << " at " << rate;
+        EXPECT_GT(plugin->getLatencySamples(), 0);
+
+        if (!format.isLv2())
+        {
+            // Nylon in standard tuning rings 14 s; the default reverb adds 1.8 s x 1.5 + 12 ms.
+            // VST3 passes the tail as whole samples.
+            EXPECT_NEAR(plugin->getTailLengthSeconds(), 14.0 + 1.8 * 1.5 + 0.012, 1.0 / rate) << rate;
+        }
+        // LV2 has no way to report a tail; hosts rely on the latency and silence detection.
+    }
+}
+
+TEST_P(HostedPlugin, EveryBlockSizeAndRateRendersFiniteSilence)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto plugin = load(rate, 4096);
+        ASSERT_NE(plugin, nullptr);
+        for (const int length : {1, 17, 512, 4096})
+        {
+            juce::AudioBuffer<float> buffer;
+            for (int repeat = 0; repeat < 3; ++repeat)
+            {
+                juce::MidiBuffer midi;
+                host::render(*plugin, buffer, length, midi);
+                EXPECT_LE(host::peakOrInfinity(buffer, length), 1.0e-6f)
+                    << GetParam() << " " << rate << " Hz, " << length << " samples";
+            }
+        }
+        plugin->releaseResources();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::ValuesIn(formats),
+                         [](const testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });
