@@ -99,6 +99,9 @@ TEST_F(SampleLibraryTest, LoadsBothGuitarsCompletely)
         {
             const auto* sample = set->at(r.string, r.layer, r.note);
             ASSERT_NE(sample, nullptr) << r.fileName;
+            // What the ready text promises of every recording.
+            EXPECT_EQ(sample->bytesPerSample, 3) << r.fileName;
+            EXPECT_EQ(sample->sampleRate, 48000) << r.fileName;
             EXPECT_GE(sample->frames, 4);
             EXPECT_LT(sample->startFrame, sample->frames);
             EXPECT_EQ(sample->pitchRatio, pitchRatioFor(offsets, r.fileName)) << r.fileName;
