@@ -16,6 +16,8 @@ struct StringData
 {
     double inharmonicity; // B of the open string
     double lossScale;     // multiplies the guitar's partial decay rates
+    double lossSlope;     // multiplies their rise with frequency: windings keep the highs ringing
+    double tiltOffset;    // dB/octave added to the layer's slope: windings sound brighter
     double tuningCents;   // how far the open string is off when the recordings were made
     double sharpPerFret;  // cents a fretted note rises from pressing the string to the fret
     double capSeconds;    // longest recording of the open string
@@ -24,12 +26,27 @@ struct StringData
 struct LayerData
 {
     double pluckDistance; // m from the saddle
-    double contactCutoff;
-    double snapFrequency;
+    double releaseTime;   // s
+    double fastShare;
+    double fastCutoff; // Hz for a 200 Hz note; scales with the note (see designNote)
+    double tilt;       // dB/octave
     double amplitude;
     double noiseLevelDb;
     double noiseFrequency;
+    double noiseDecay; // s
     double peakLevel;
+};
+
+// Mid-range plate modes between the distinct low ones and the crossover: their spacing, quality
+// and level wander within these limits.
+struct ModeField
+{
+    double from, to;
+    double spacingLow, spacingHigh; // relative
+    double qLow, qHigh;
+    double gainLowDb, gainHighDb;
+    double tiltDbPerOctave; // from the start of the field
+    double presenceDb;      // extra level around 2.8 kHz
 };
 
 struct GuitarData
@@ -40,54 +57,50 @@ struct GuitarData
     double decayPerKHz; // dB/s per kHz
     double fretLoss;    // added loss per fret (finger on the fret, shorter string)
     double verticalLoss, horizontalLoss, horizontalAmplitude, horizontalDetune;
-    BodyDesign body;
+    double fastExponent; // how the separation's sharpness follows the note
+    BodyDesign body;     // low modes, crossover, microphone
+    ModeField mid, high;
+    std::uint64_t bodySeed;
 };
 
 const GuitarData& nylonData()
 {
     static const GuitarData data{
         {
-            // B,     loss,  tuning, sharp/fret, cap
-            {5.0e-5, 0.75, +1.2, 0.45, 8.0}, // E2 wound
-            {3.5e-5, 0.80, -0.8, 0.45, 7.5}, // A2 wound
-            {3.0e-5, 0.90, +0.5, 0.50, 7.0}, // D3 wound
-            {4.0e-5, 1.15, -1.5, 0.60, 6.0}, // G3 nylon
-            {2.5e-5, 1.20, +0.9, 0.60, 5.5}, // B3 nylon
-            {1.6e-5, 1.25, -0.4, 0.55, 5.0}, // E4 nylon
+            // B,    loss, slope, tilt, tuning, sharp/fret, cap
+            {5.0e-5, 0.55, 0.85, -1.0, +1.2, 0.45, 8.0}, // E2 wound
+            {3.5e-5, 0.60, 0.85, -0.5, -0.8, 0.45, 7.5}, // A2 wound
+            {3.0e-5, 0.66, 0.90, 0.0, +0.5, 0.50, 7.0},  // D3 wound
+            {4.0e-5, 0.72, 1.25, -0.5, -1.5, 0.60, 6.0}, // G3 nylon
+            {2.5e-5, 0.74, 1.15, 0.0, +0.9, 0.60, 5.5},  // B3 nylon
+            {1.6e-5, 0.76, 1.10, 0.0, -0.4, 0.55, 5.0},  // E4 nylon
         },
         {
-            // distance, contact, snap, amplitude, noise dB, noise Hz, peak
-            {0.125, 1400.0, 4000.0, 0.6, -40.0, 1500.0, 0.32}, // flesh of the finger
-            {0.110, 3500.0, 3000.0, 1.0, -34.0, 3500.0, 0.56}, // pick
-            {0.100, 5500.0, 2200.0, 1.5, -30.0, 4000.0, 0.85}, // pick, hard
+            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
+            {0.125, 0.0030, 0.30, 3000.0, -3.0, 0.6, -36.0, 2500.0, 0.020, 0.32}, // flesh of the finger
+            {0.110, 0.0020, 0.40, 6000.0, -1.0, 1.0, -30.0, 4000.0, 0.025, 0.56}, // pick
+            {0.100, 0.0014, 0.50, 9000.0, 0.5, 1.5, -27.0, 4500.0, 0.025, 0.85},  // pick, hard
         },
-        8.0,
-        9.0,
-        0.045,
-        1.15,
-        0.55,
-        0.45,
-        0.8,
+        6.5,  // decay at 0 Hz
+        13.0, // per kHz
+        0.02, // per fret
+        1.1,  // vertical loss
+        0.5,  // horizontal loss
+        0.45, // horizontal amplitude
+        0.8,  // horizontal detune, cents
+        1.0,  // fast exponent
         BodyDesign{
-            {
-                {101.0, 16.0, 8.0},
-                {198.0, 24.0, 9.0},
-                {238.0, 22.0, 2.0},
-                {395.0, 28.0, 4.0},
-                {455.0, 30.0, 1.0},
-                {560.0, 30.0, 3.0},
-                {652.0, 35.0, 0.0},
-                {772.0, 35.0, 2.0},
-                {905.0, 40.0, 0.0},
-                {1043.0, 40.0, 1.0},
-                {1198.0, 40.0, -1.0},
-            },
-            120.0,
-            2500.0,
-            -2.0,
-            7000.0,
-            1.0,
+            {{96.0, 10.0, 0.0}, {196.0, 18.0, 6.0}, {236.0, 16.0, 4.0}},
+            1500.0, // crossover
+            2500.0, // shelf
+            0.0,
+            9000.0, // microphone low-pass
+            1.4,    // broadband level
+            90.0,   // cavity high-pass
         },
+        {270.0, 1500.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
+        {1500.0, 7000.0, 0.08, 0.12, 25.0, 45.0, 0.0, 3.0, -1.5, 0.0},
+        0x6E796C6F6EULL,
     };
     return data;
 }
@@ -96,62 +109,56 @@ const GuitarData& steelData()
 {
     static const GuitarData data{
         {
-            {1.0e-4, 0.55, -0.6, 0.30, 9.0}, // E2 wound
-            {4.0e-5, 0.60, +1.1, 0.30, 8.5}, // A2 wound
-            {7.0e-5, 0.70, -1.3, 0.30, 8.0}, // D3 wound
-            {5.0e-5, 0.80, +0.7, 0.30, 7.0}, // G3 wound
-            {6.0e-5, 1.00, -0.9, 0.35, 6.5}, // B3 plain
-            {2.0e-5, 1.05, +1.4, 0.35, 6.0}, // E4 plain
+            {1.0e-4, 0.70, 0.90, 0.0, -0.6, 0.30, 9.0}, // E2 wound
+            {4.0e-5, 0.74, 0.90, 0.0, +1.1, 0.30, 8.5}, // A2 wound
+            {7.0e-5, 0.80, 0.95, 0.5, -1.3, 0.30, 8.0}, // D3 wound
+            {5.0e-5, 0.90, 1.00, 2.5, +0.7, 0.30, 7.0}, // G3 wound
+            {6.0e-5, 1.05, 1.10, 3.0, -0.9, 0.35, 6.5}, // B3 plain
+            {2.0e-5, 1.10, 1.10, 3.0, +1.4, 0.35, 6.0}, // E4 plain
         },
         {
-            {0.120, 2600.0, 2500.0, 0.6, -36.0, 3000.0, 0.32},
-            {0.110, 4500.0, 1500.0, 1.0, -32.0, 4000.0, 0.56},
-            {0.100, 7000.0, 1000.0, 1.5, -28.0, 5000.0, 0.85},
+            {0.120, 0.0016, 0.50, 5000.0, -0.5, 0.6, -34.0, 4000.0, 0.020, 0.32},
+            {0.110, 0.0011, 0.60, 8000.0, 0.0, 1.0, -30.0, 5000.0, 0.025, 0.56},
+            {0.100, 0.0008, 0.70, 12000.0, 0.0, 1.5, -27.0, 6000.0, 0.025, 0.85},
         },
-        8.5,
-        6.0,
-        0.035,
-        1.15,
-        0.55,
+        7.0,
+        8.0,
+        0.0,
+        1.3,
         0.45,
+        0.5,
         0.8,
+        1.0,
         BodyDesign{
-            {
-                {98.0, 14.0, 9.0},
-                {185.0, 22.0, 8.0},
-                {225.0, 20.0, 3.0},
-                {310.0, 25.0, 2.0},
-                {380.0, 30.0, 4.0},
-                {480.0, 30.0, 2.0},
-                {600.0, 35.0, 3.0},
-                {722.0, 35.0, 1.0},
-                {880.0, 40.0, 2.0},
-                {1050.0, 40.0, 1.0},
-                {1250.0, 45.0, 0.0},
-            },
-            110.0,
+            {{98.0, 10.0, 0.0}, {185.0, 18.0, 5.0}, {225.0, 16.0, 3.0}},
+            900.0,
             2000.0,
-            5.0,
+            3.0,
             12000.0,
             1.0,
+            90.0,
         },
+        {260.0, 900.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
+        {900.0, 10000.0, 0.08, 0.13, 30.0, 60.0, -5.0, 0.0, 0.0, 4.0},
+        0x737465656CULL,
     };
     return data;
 }
 
-// Plate modes above the distinct low ones: increasingly dense, with levels that wander.
-void addHigherModes(BodyDesign& body, std::uint64_t seed, double from, double to, double presenceDb)
+// Plate modes in a field: increasingly dense, with levels that wander.
+void addModes(BodyDesign& body, Random& random, const ModeField& field)
 {
-    Random random(seed);
-    double f = from;
-    while (f < to)
+    double f = field.from;
+    for (;;)
     {
-        const double spacing = 0.09 + 0.06 * random.uniform(); // relative
-        f *= 1.0 + spacing;
-        const double q = 30.0 + 30.0 * random.uniform();
-        // Presence region of the top between 2 and 4 kHz.
-        const double presence = presenceDb * std::exp(-std::pow(std::log2(f / 2800.0) / 0.8, 2.0));
-        body.modes.push_back({f, q, -2.0 + 5.0 * random.uniform() + presence});
+        f *= 1.0 + field.spacingLow + (field.spacingHigh - field.spacingLow) * random.uniform();
+        if (f >= field.to)
+            break;
+        const double q = field.qLow + (field.qHigh - field.qLow) * random.uniform();
+        const double presence = field.presenceDb * std::exp(-std::pow(std::log2(f / 2800.0) / 0.8, 2.0));
+        const double gain = field.gainLowDb + (field.gainHighDb - field.gainLowDb) * random.uniform() +
+                            field.tiltDbPerOctave * std::log2(f / field.from) + presence;
+        body.modes.push_back({f, q, gain});
     }
 }
 } // namespace
@@ -189,7 +196,7 @@ NoteDesign designNote(const RecordingSpec& spec)
 
     const double fretLoss = 1.0 + g.fretLoss * spec.fret;
     const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
-    const double decay1 = g.decayPerKHz * s.lossScale * fretLoss;
+    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLoss;
     d.vertical.decayAtZero = decay0 * g.verticalLoss;
     d.vertical.decayPerKHz = decay1 * g.verticalLoss;
     d.horizontal.decayAtZero = decay0 * g.horizontalLoss;
@@ -203,15 +210,20 @@ NoteDesign designNote(const RecordingSpec& spec)
     // The right hand stays put while the left hand shortens the string.
     const double distance = l.pluckDistance * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
-    d.excitation.contactCutoff = l.contactCutoff;
-    d.excitation.snapFrequency = l.snapFrequency;
+    d.excitation.releaseTime = l.releaseTime;
+    d.excitation.fastShare = l.fastShare;
+    d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset;
+    // A shorter or thinner string springs off the finger or pick faster.
+    d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent);
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.noiseLevelDb = l.noiseLevelDb;
     d.excitation.noiseFrequency = l.noiseFrequency;
+    d.excitation.noiseDecay = l.noiseDecay;
 
     d.body = g.body;
-    addHigherModes(d.body, nylon ? 0x6E796C6F6EULL : 0x737465656CULL, 1200.0, nylon ? 7000.0 : 10000.0,
-                   nylon ? 0.0 : 4.0);
+    Random bodyRandom(g.bodySeed);
+    addModes(d.body, bodyRandom, g.mid);
+    addModes(d.body, bodyRandom, g.high);
 
     d.peakLevel = l.peakLevel;
     d.maximumSeconds = std::max(2.5, s.capSeconds * std::pow(2.0, -spec.fret / 16.0));

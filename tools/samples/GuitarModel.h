@@ -15,25 +15,29 @@ struct BodyMode
     double gainDb;
 };
 
-// The body of one guitar: its resonances (air cavity, top plate, back, higher plate modes) in
-// parallel with the broadband radiation of the top, which falls off below the air resonance and
-// is shaped at the top by the plate and the microphone.
+// The body of one guitar. Below a crossover the top radiates through its resonances only (air
+// cavity, top plate, back, the plate modes above them), which ring up over the first
+// milliseconds; above it the plate radiates broadband, coloured by its dense higher modes, then
+// shaped by the microphone.
 struct BodyDesign
 {
     std::vector<BodyMode> modes;
-    double radiationHighPass = 120.0; // Hz, second order
-    double shelfFrequency = 2000.0;   // Hz
+    double radiationHighPass = 1500.0; // Hz, second order: where broadband radiation takes over
+    double shelfFrequency = 2000.0;    // Hz
     double shelfGainDb = 0.0;
     double lowPass = 9000.0; // Hz, second order
     double directGain = 1.0;
+    double cavityHighPass = 90.0; // Hz, second order: top and sound hole cancel below the air mode
 };
 
 // How the string is set in motion.
 struct ExcitationDesign
 {
     double pluckPosition = 0.18;   // distance from the bridge over vibrating length
-    double contactCutoff = 3000.0; // Hz: how fast the finger or pick lets go (two-pole low-pass)
-    double snapFrequency = 2000.0; // Hz above which the release acts as an impulse (flat spectrum)
+    double releaseTime = 0.002;    // s the string takes to slip off the finger or pick
+    double fastShare = 0.3;        // part of the release that happens at the final separation
+    double fastCutoff = 3000.0;    // Hz: how sharp that separation is (one-pole)
+    double tiltDbPerOctave = -3.0; // softness of flesh or plectrum: spectral slope added
     double amplitude = 1.0;
     double noiseLevelDb = -34.0; // finger or pick noise relative to the note's peak
     double noiseFrequency = 3000.0;

@@ -13,53 +13,97 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// The force the finger or pick hands to the string: the string is let go from its displaced
-// shape (a step, which gives the partials their 1/k fall), the release itself is sharp enough
-// above the snap frequency to act as an impulse, and both start twice, once directly and once
-// reflected from the nut side, the pluck position's comb. The contact with flesh or plectrum
-// softens everything through a two-pole low-pass.
+// A spectral slope of up to ±6 dB/octave above a start frequency: first-order lag (falling) or
+// lead (rising) sections two octaves apart, each changing over part of its span; unity gain at
+// 0 Hz.
+class Tilt
+{
+public:
+    Tilt(double sampleRate, double dbPerOctave, double startHz)
+    {
+        const double ratio = std::pow(4.0, std::min(std::abs(dbPerOctave), 5.9) / 6.0206);
+        if (std::abs(dbPerOctave) < 1e-6)
+            return;
+        for (double corner = startHz; corner < 0.35 * sampleRate; corner *= 4.0)
+        {
+            const double pole = dbPerOctave < 0.0 ? corner : corner * ratio;
+            const double zero = dbPerOctave < 0.0 ? corner * ratio : corner;
+            // Bilinear transform of (1 + s/wz) / (1 + s/wp), prewarped at each corner.
+            const double kp = 1.0 / std::tan(pi * std::min(pole, 0.45 * sampleRate) / sampleRate);
+            const double kz = 1.0 / std::tan(pi * std::min(zero, 0.45 * sampleRate) / sampleRate);
+            const double a0 = 1.0 + kp;
+            Section sec;
+            sec.b0 = (1.0 + kz) / a0;
+            sec.b1 = (1.0 - kz) / a0;
+            sec.a1 = (1.0 - kp) / a0;
+            sections.push_back(sec);
+        }
+    }
+
+    double process(double x) noexcept
+    {
+        for (auto& sec : sections)
+        {
+            const double y = sec.b0 * x + sec.b1 * sec.x1 - sec.a1 * sec.y1;
+            sec.x1 = x;
+            sec.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+
+private:
+    struct Section
+    {
+        double b0 = 1.0, b1 = 0.0, a1 = 0.0, x1 = 0.0, y1 = 0.0;
+    };
+    std::vector<Section> sections;
+};
+
+// The force the finger or pick hands to the string. The string slips off over the release time
+// (a raised-cosine ramp from its displaced shape to free, which gives the partials their 1/k
+// fall and the attack its rise), except for a share that goes at the final separation from the
+// nail or plectrum, much faster. Both happen twice, directly and reflected from the nut side:
+// the comb of the pluck position. The softness of flesh or plectrum tilts the spectrum.
 class Excitation
 {
 public:
-    Excitation(const NoteDesign& d)
-        : sampleRate(d.sampleRate), firstEdge(d.preRollSeconds * d.sampleRate),
+    explicit Excitation(const NoteDesign& d)
+        : firstEdge(d.preRollSeconds * d.sampleRate),
           secondEdge(firstEdge + d.excitation.pluckPosition * d.sampleRate / d.fundamental),
-          snapScale(d.sampleRate / (2.0 * pi * d.excitation.snapFrequency)),
+          release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)), fastShare(d.excitation.fastShare),
           amplitude(d.excitation.amplitude),
-          contact(1.0 - std::exp(-2.0 * pi * d.excitation.contactCutoff / d.sampleRate))
+          fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
+          tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental)
     {
     }
 
     double next() noexcept
     {
         const double n = static_cast<double>(index++);
-        const double x = amplitude * (edge(n, firstEdge) - edge(n, secondEdge));
-        stage1 += contact * (x - stage1);
-        stage2 += contact * (stage1 - stage2);
-        return stage2;
+        const double slow = ramp(n, firstEdge) - ramp(n, secondEdge);
+        const double step = edge(n, firstEdge + release) - edge(n, secondEdge + release);
+        fastState += fast * (step - fastState);
+        return tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState));
     }
 
 private:
-    // Step plus impulse starting at a fractional sample position.
-    double edge(double n, double at) const noexcept
+    double ramp(double n, double at) const noexcept
     {
-        const double step = std::clamp(n + 0.5 - at, 0.0, 1.0);
-        const double base = std::floor(at);
-        const double frac = at - base;
-        double impulse = 0.0;
-        if (n == base)
-            impulse = 1.0 - frac;
-        else if (n == base + 1.0)
-            impulse = frac;
-        return step + snapScale * impulse;
+        const double t = std::clamp((n - at) / release, 0.0, 1.0);
+        return 0.5 - 0.5 * std::cos(pi * t);
     }
 
-    double sampleRate;
+    // A unit step at a fractional sample position (the sample it falls in takes its share).
+    static double edge(double n, double at) noexcept { return std::clamp(n + 0.5 - at, 0.0, 1.0); }
+
     double firstEdge, secondEdge;
-    double snapScale;
+    double release;
+    double fastShare;
     double amplitude;
-    double contact;
-    double stage1 = 0.0, stage2 = 0.0;
+    double fast;
+    double fastState = 0.0;
+    Tilt tilt;
     long index = 0;
 };
 
@@ -75,6 +119,7 @@ public:
         highPass = Biquad::highPass(fs, b.radiationHighPass, 0.7071);
         shelf = Biquad::highShelf(fs, b.shelfFrequency, b.shelfGainDb);
         lowPass = Biquad::lowPass(fs, b.lowPass, 0.7071);
+        cavity = Biquad::highPass(fs, b.cavityHighPass, 0.7071);
         directGain = b.directGain;
         for (const auto& m : b.modes)
         {
@@ -90,11 +135,11 @@ public:
         double y = directGain * highPass.process(x);
         for (size_t i = 0; i < modes.size(); ++i)
             y += gains[i] * modes[i].process(x);
-        return lowPass.process(shelf.process(y));
+        return lowPass.process(shelf.process(cavity.process(y)));
     }
 
 private:
-    Biquad highPass, shelf, lowPass;
+    Biquad highPass, shelf, lowPass, cavity;
     double directGain = 1.0;
     std::vector<Biquad> modes;
     std::vector<double> gains;
@@ -156,7 +201,9 @@ std::vector<float> renderNote(const NoteDesign& d, Quality quality)
     for (double v : out)
         peak = std::max(peak, std::abs(v));
     {
-        Biquad band = Biquad::bandPass(fs, d.excitation.noiseFrequency, 0.8);
+        // Broadband: string scrape, nail or plectrum click and the top's highest modes ringing.
+        Biquad low = Biquad::highPass(fs, d.excitation.noiseFrequency / 2.5, 0.7071);
+        Biquad high = Biquad::lowPass(fs, std::min(d.excitation.noiseFrequency * 2.5, 0.45 * fs), 0.7071);
         const size_t start = static_cast<size_t>(d.preRollSeconds * fs);
         const size_t length =
             std::min(out.size() - start, static_cast<size_t>(8.0 * d.excitation.noiseDecay * fs));
@@ -166,7 +213,7 @@ std::vector<float> renderNote(const NoteDesign& d, Quality quality)
         {
             const double env = std::exp(-static_cast<double>(i) / (d.excitation.noiseDecay * fs)) *
                                std::min(1.0, static_cast<double>(i) / (0.0003 * fs));
-            noise[i] = band.process(random.bipolar() * env);
+            noise[i] = high.process(low.process(random.bipolar() * env));
             noisePeak = std::max(noisePeak, std::abs(noise[i]));
         }
         const double scale = peak * std::pow(10.0, d.excitation.noiseLevelDb / 20.0) / noisePeak;

@@ -29,10 +29,11 @@ double lossShapeDb(double a, double w) noexcept
 
 struct Partial
 {
-    double w;      // rad/sample
-    double delay;  // loop delay it needs, samples
-    double lossDb; // loop gain it needs per round trip, dB (negative)
-    double weight;
+    double w;          // rad/sample
+    double delay;      // loop delay it needs, samples
+    double lossDb;     // loop gain it needs per round trip, dB (negative)
+    double weight;     // for the partial's frequency
+    double lossWeight; // for its decay: the low partials carry the note's level
 };
 
 std::vector<Partial> targetPartials(const StringTarget& t)
@@ -43,7 +44,7 @@ std::vector<Partial> targetPartials(const StringTarget& t)
     for (int k = 1; k <= 24; ++k)
     {
         const double f = k * t.fundamental * std::sqrt((1.0 + b * k * k) / (1.0 + b));
-        if (f > std::min(10000.0, nyquistGuard) && k > 1)
+        if (f > std::min(8000.0, nyquistGuard) && k > 1)
             break;
         Partial p;
         p.w = 2.0 * pi * f / t.sampleRate;
@@ -51,6 +52,7 @@ std::vector<Partial> targetPartials(const StringTarget& t)
         const double decay = t.decayAtZero + t.decayPerKHz * f / 1000.0; // dB/s
         p.lossDb = -decay * (p.delay / t.sampleRate);
         p.weight = 1.0 / std::sqrt(static_cast<double>(k));
+        p.lossWeight = 1.0 / k;
         partials.push_back(p);
     }
     return partials;
@@ -65,15 +67,15 @@ void fitLoss(const std::vector<Partial>& partials, LoopDesign& d)
         double sw = 0.0, sr = 0.0;
         for (const auto& p : partials)
         {
-            sw += p.weight;
-            sr += p.weight * (p.lossDb - lossShapeDb(a, p.w));
+            sw += p.lossWeight;
+            sr += p.lossWeight * (p.lossDb - lossShapeDb(a, p.w));
         }
         gainDb = std::min(sr / sw, -1.0e-6);
         double err = 0.0;
         for (const auto& p : partials)
         {
             const double e = gainDb + lossShapeDb(a, p.w) - p.lossDb;
-            err += p.weight * e * e;
+            err += p.lossWeight * e * e;
         }
         return err;
     };

@@ -1,0 +1,123 @@
+// kelmo-sample-measure: measures a generated sample set against the targets taken from real
+// nylon and steel guitar recordings, and prints the table.
+//
+//   kelmo-sample-measure [--verbose] [--jobs N] [--render] [SAMPLES_DIR]
+//
+// --render measures recordings rendered in memory by the synthesizer instead of reading files
+// (the same recordings, for working on the sound without writing a set); --stride N measures
+// every N-th recording only. Exit status: 0 when
+// every row holds for at least 90 % of its recordings, 3 when a row misses, 1 on an error.
+
+#include "NoteAnalysis.h"
+#include "NoteRenderer.h"
+#include "RecordingPlan.h"
+#include "TargetTable.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef KELMO_DEFAULT_SAMPLES_DIR
+#define KELMO_DEFAULT_SAMPLES_DIR "Samples"
+#endif
+
+using namespace acoustic;
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv)
+{
+    bool verbose = false, render = false;
+    int stride = 1;
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string root = KELMO_DEFAULT_SAMPLES_DIR;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--verbose")
+            verbose = true;
+        else if (arg == "--render")
+            render = true;
+        else if (arg == "--stride" && i + 1 < argc)
+            stride = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--jobs" && i + 1 < argc)
+            jobs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::printf(
+                "Usage: kelmo-sample-measure [--verbose] [--jobs N] [--render] [--stride N] [SAMPLES_DIR]\n");
+            return 0;
+        }
+        else if (!arg.empty() && arg[0] == '-')
+        {
+            std::fprintf(stderr, "kelmo-sample-measure: unknown option '%s'\n", arg.c_str());
+            return 1;
+        }
+        else
+            root = arg;
+    }
+
+    const auto plan = synth::fullRecordingPlan();
+    analysis::MeasuredSet set;
+    std::mutex lock;
+    std::atomic<size_t> next{0};
+    std::atomic<long long> totalBytes{0}, totalFrames{0};
+    std::string error;
+    auto worker = [&]
+    {
+        for (;;)
+        {
+            const size_t i = next.fetch_add(static_cast<size_t>(stride));
+            if (i >= plan.size())
+                return;
+            const auto& spec = plan[i];
+            std::vector<float> x;
+            double rate = 48000.0;
+            if (render)
+                x = synth::renderRecording(spec, synth::Quality::full);
+            else
+            {
+                std::string problem;
+                const fs::path path = fs::path(root) / spec.folder / spec.fileName;
+                if (!analysis::readWav(path.string(), x, rate, problem))
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    error = problem;
+                    return;
+                }
+                std::error_code ec;
+                totalBytes += static_cast<long long>(fs::file_size(path, ec));
+            }
+            totalFrames += static_cast<long long>(x.size());
+            const int guitar = spec.guitar == synth::Guitar::nylon ? 0 : 1;
+            auto m = analysis::measureNote(
+                x, rate, synth::nominalFrequency(spec.note), analysis::decayLaw(guitar),
+                spec.layer == 1 && (spec.fret == 0 || spec.fret == 5 || spec.fret == 12));
+            std::lock_guard<std::mutex> g(lock);
+            set[{guitar, spec.string, spec.fret, spec.layer}] = m;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j)
+        threads.emplace_back(worker);
+    for (auto& t : threads)
+        t.join();
+    if (!error.empty())
+    {
+        std::fprintf(stderr, "kelmo-sample-measure: %s\n", error.c_str());
+        return 1;
+    }
+
+    bool passes = false;
+    std::printf("%s", analysis::formatTable(set, passes, verbose).c_str());
+    std::printf("\n%zu recordings, %.1f s of audio", set.size(), totalFrames.load() / 48000.0);
+    if (!render)
+        std::printf(", %.1f MB on disk", totalBytes.load() / 1e6);
+    std::printf("\n%s\n", passes ? "Every row holds for at least 90 % of its recordings."
+                                 : "Some rows hold for fewer than 90 % of their recordings (marked !).");
+    return passes ? 0 : 3;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "NoteAnalysis.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace acoustic::analysis
+{
+// Where a measured recording belongs.
+struct NoteKey
+{
+    int guitar = 0; // 0 nylon, 1 steel
+    int string = 0;
+    int fret = 0;
+    int layer = 0;
+
+    bool operator<(const NoteKey& o) const
+    {
+        return std::tie(guitar, string, fret, layer) < std::tie(o.guitar, o.string, o.fret, o.layer);
+    }
+};
+
+using MeasuredSet = std::map<NoteKey, NoteMeasures>;
+
+// The partial decay law measured on real nylon and steel guitar notes.
+DecayLaw decayLaw(int guitar);
+
+// One target: a measured quantity, the recordings it applies to and, per guitar and string,
+// its range. A value of NaN counts as outside.
+struct TargetRow
+{
+    std::string name;
+    std::string rangeText[2]; // as printed, per guitar
+    // For one recording: whether the row applies, and if so the value and its range.
+    std::function<bool(const NoteKey&, const MeasuredSet&, double& value, double& low, double& high)>
+        evaluate;
+};
+
+// Every row of the target table.
+const std::vector<TargetRow>& targetRows();
+
+struct RowResult
+{
+    int applicable = 0;
+    int inside = 0;
+    double median = 0.0;
+    std::vector<std::string> outside; // a few of the recordings that miss, for the report
+};
+
+// Evaluates one row on one guitar of a measured set.
+RowResult evaluateRow(const TargetRow& row, const MeasuredSet& set, int guitar);
+
+// The table as text: every row, its ranges, the share of recordings inside and the median.
+// passes is set to whether every row has at least 90 % of its recordings inside.
+std::string formatTable(const MeasuredSet& set, bool& passes, bool verbose);
+} // namespace acoustic::analysis
