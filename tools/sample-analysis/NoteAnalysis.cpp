@@ -145,8 +145,9 @@ NoteMeasures measureNote(const std::vector<float>& x, double fs, double nominalH
     const Energy energy(x);
     const long ms = static_cast<long>(fs / 1000.0);
 
-    // Envelope for the attack: RMS over 1 ms, every quarter millisecond.
-    const long window = ms;
+    // Envelope for the attack: RMS over one period of the note (at least 1 ms), every quarter
+    // millisecond. A shorter window follows the waveform of a low note rather than its level.
+    const long window = std::max(ms, static_cast<long>(std::lround(fs / nominalHz)));
     const long hop = std::max(1L, ms / 4);
     double peak = 0.0;
     std::vector<double> envelope;

@@ -13,7 +13,7 @@ struct NoteMeasures
     double onsetSeconds = 0.0;
     double t60 = 0.0;                     // s, from the slope of the envelope between -5 and -35 dB
     double levelAt1s = 0.0;               // dB, 20 ms RMS at 1 s relative to the largest 20 ms RMS
-    double riseMs = 0.0;                  // ms, 1 ms RMS envelope from 10 % to 50 % of its peak (first 0.5 s)
+    double riseMs = 0.0;                  // ms, envelope (RMS over a period) from 10 % to 50 % of its peak in 0.5 s
     double centroidOnset = 0.0;           // Hz, 20-70 ms after the onset
     double centroidAt1s = 0.0;            // Hz, 1.00-1.05 s after the onset
     double tiltDbPerOctave = 0.0;         // slope of harmonics 1-8 (dB against log2 k) at 50 ms
