@@ -107,11 +107,14 @@ TEST_F(Render, NotesSoundAtTheirTimesAcrossTheTempoMap)
     // A block size that divides nothing, so events fall at every offset inside a block.
     const auto r = render(tempoChangeSong(), 97, 0.5);
     const double latency = r.result.latencySamples / 48000.0;
+    // Playback starts 2 ms before a recording's onset, and a plucked note then takes a few
+    // milliseconds more to rise to a fifth of its peak.
+    const double attack = 0.002 + 0.006;
     for (double t : tempoChangeTimes)
     {
         const double onset = onsetNear(r, t, 0.1 + latency);
         EXPECT_GE(onset, t - 0.002) << "note at " << t << " s";
-        EXPECT_LE(onset, t + 0.002 + latency) << "note at " << t << " s";
+        EXPECT_LE(onset, t + attack + latency) << "note at " << t << " s";
     }
     // Nothing sounds before the first note.
     float early = 0.0f;
