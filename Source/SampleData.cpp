@@ -96,7 +96,17 @@ bool GuitarSample::load(const juce::File& file)
     if (!in.openedOk())
         return false;
     bytes.setSize(size_t(size), false);
-    if (in.read(bytes.getData(), int(size)) != int(size) || !in.isExhausted())
+    // One read call may return less than asked (network and user-space file systems do), so
+    // keep reading until the block is full or the file ends early.
+    auto* target = static_cast<char*>(bytes.getData());
+    for (std::int64_t done = 0; done < size;)
+    {
+        const int got = in.read(target + done, int(size - done));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    if (!in.isExhausted())
         return false;
     return loadFromMemory(std::move(bytes));
 }
