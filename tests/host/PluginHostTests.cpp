@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <random>
 
 using parametertable::Kind;
 
@@ -284,6 +285,76 @@ TEST_P(HostedPlugin, EveryBlockSizeAndRateRendersFiniteSilence)
         }
         plugin->releaseResources();
     }
+}
+
+// A value for every parameter that differs from its default and is one the parameter can hold
+// exactly (a step of a choice, integer or switch), as the host normalises it.
+float storedElsewhere(const parametertable::Row& row, std::mt19937& random, bool linear)
+{
+    const float def = normalised(row, row.defaultValue, linear);
+    switch (row.kind)
+    {
+    case Kind::Switch:
+        return def > 0.5f ? 0.0f : 1.0f;
+    case Kind::Choice:
+    case Kind::Integer:
+    {
+        const int steps = int(row.maximum - row.minimum);
+        int v = int(row.defaultValue);
+        while (v == int(row.defaultValue))
+            v = int(row.minimum) + std::uniform_int_distribution<int>(0, steps)(random);
+        return normalised(row, float(v), linear);
+    }
+    case Kind::Float:
+        break;
+    }
+    float x = def;
+    while (std::abs(x - def) < 0.05f)
+        x = std::uniform_real_distribution<float>(0.02f, 0.98f)(random);
+    return x;
+}
+
+TEST_P(HostedPlugin, StateSavedFromOneInstanceRestoresEveryParameterInAnother)
+{
+    const auto rows = parametertable::rows();
+    std::vector<std::string> ids;
+    for (const auto& row : rows)
+        ids.push_back(row.id);
+    std::mt19937 random(89);
+    std::vector<float> written;
+    for (const auto& row : rows)
+        written.push_back(storedElsewhere(row, random, format.isLv2()));
+
+    juce::MemoryBlock saved;
+    {
+        auto first = load();
+        ASSERT_NE(first, nullptr);
+        const auto params = host::instrumentParameters(*first, format.isLv2(), ids);
+        ASSERT_EQ(params.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            params[i]->setValueNotifyingHost(written[i]);
+        // The values reach the plug-in with the next block, as automation does.
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        host::render(*first, buffer, 256, midi);
+        host::settle();
+        first->getStateInformation(saved);
+        first->releaseResources();
+    }
+    ASSERT_GT(saved.getSize(), 0u);
+
+    auto second = load();
+    ASSERT_NE(second, nullptr);
+    const auto params = host::instrumentParameters(*second, format.isLv2(), ids);
+    ASSERT_EQ(params.size(), rows.size());
+    second->setStateInformation(saved.getData(), int(saved.getSize()));
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    host::render(*second, buffer, 256, midi);
+    host::settle();
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(params[i]->getValue(), written[i], 1e-5f)
+            << GetParam() << " #" << (i + 1) << " " << rows[i].id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::ValuesIn(formats),
