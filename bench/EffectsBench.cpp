@@ -1,9 +1,12 @@
 // The whole effects chain per second of stereo audio at 48 kHz. The "core_%" counter is the
 // share of one core the chain needs to keep up in real time.
+#include "FactorySounds.h"
 #include "FxModel.h"
 #include "GuitarEffects.h"
+#include "Processor.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -93,6 +96,42 @@ static void BM_EffectsDefaultSettings(benchmark::State& state)
     runChain(state, acoustic::FxSettings());
 }
 BENCHMARK(BM_EffectsDefaultSettings)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// The effect settings of every factory sound, as the processor takes them from its parameters
+// after loading the sound. Built once, before any timing, with the user's files kept out.
+const std::vector<acoustic::FxSettings>& factorySoundSettings()
+{
+    static const auto all = []
+    {
+        const auto home = juce::File::createTempFile("bench-home");
+        home.createDirectory();
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        std::vector<acoustic::FxSettings> list;
+        {
+            acoustic::AcousticProcessor processor(home.getChildFile("presets"));
+            for (int i = 0; i < (int)acoustic::factorySounds().size(); ++i)
+            {
+                processor.loadPreset(i);
+                list.push_back(processor.effectSettings());
+            }
+        }
+        home.deleteRecursively();
+        return list;
+    }();
+    return all;
+}
+} // namespace
+
+// Each factory sound's own effects (the number is the sound's index).
+static void BM_EffectsFactorySound(benchmark::State& state)
+{
+    const auto index = (size_t)state.range(0);
+    state.SetLabel(acoustic::factorySounds()[index].name);
+    runChain(state, factorySoundSettings()[index]);
+}
+BENCHMARK(BM_EffectsFactorySound)->DenseRange(0, 10)->ArgName("sound")->Unit(benchmark::kMillisecond);
 
 // Silence after a reset: the shortcut keeps only the clocks running.
 static void BM_EffectsSilenceAfterReset(benchmark::State& state)
