@@ -178,3 +178,60 @@ TEST(ReverbStage, LineLengthsAndLoopGainsFollowSizeSpaceAndDecay)
         EXPECT_LT(reverb.lineLengthTarget(7), 0.2f * 48000.0f);
     }
 }
+
+TEST(ReverbStage, PreDelayBelowOneSampleFeedsTheDiffusersDirectly)
+{
+    auto response = [](float preDelaySamples)
+    {
+        ReverbStage reverb;
+        reverb.prepare(rate, 1, 40.0f, 1.2f);
+        auto c = wetReverb(30.0f);
+        c.preDelay = preDelaySamples;
+        return impulseResponse(reverb, c, 9600);
+    };
+    const auto direct = response(0.0f);
+    EXPECT_GT(fx_test::peak(direct, 0, 9600), 0.01);
+    for (const float below : {0.5f, 0.999f})
+        EXPECT_EQ(response(below), direct) << below;
+
+    // A whole pre-delay shifts the same response by exactly that many samples.
+    const auto shifted = response(480.0f);
+    for (size_t i = 0; i < 480; ++i)
+        ASSERT_EQ(shifted[i], 0.0f) << i;
+    for (size_t i = 480; i < shifted.size(); ++i)
+        ASSERT_EQ(shifted[i], direct[i - 480]) << i;
+}
+
+TEST(ReverbStage, SpaceChangeGlidesWithoutAClick)
+{
+    // A steady low sine through the reverb, then Room → Hall (longer lines, more diffusion) on
+    // the running stage. The lines stretch over 80 ms, which bends the pitch of the tail a
+    // little; a jump would tear the waveform. The second difference shows tears and hardly
+    // notices a 200 Hz tone.
+    ReverbStage reverb;
+    reverb.prepare(rate, 0, 40.0f, 1.8f);
+    const auto c = wetReverb(30.0f);
+    const auto tone = fx_test::sine(200.0, rate, 96000, 0.5f);
+    std::vector<float> out(tone.size());
+    const size_t switchAt = 48000;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        if (i == switchAt)
+            reverb.setSpace(1, 40.0f, 1.8f);
+        float l = tone[i], r = tone[i];
+        reverb.process(l, r, c);
+        out[i] = l;
+    }
+    auto roughest = [&](size_t from, size_t to)
+    {
+        double d = 0.0;
+        for (size_t i = from; i < to; ++i)
+            d = std::max(d, (double)std::abs(out[i] - 2.0f * out[i - 1] + out[i - 2]));
+        return d;
+    };
+    const double before = roughest(switchAt - 9600, switchAt);
+    const double during = roughest(switchAt, switchAt + 9600);
+    EXPECT_GT(fx_test::peak(out, switchAt - 9600, switchAt), 0.05);
+    EXPECT_LT(during, 10.0 * before);
+    EXPECT_EQ(reverb.lineLengthTarget(0), (40.0f * 0.0135f + 0.45f) * 0.0297f * 1.25f * (float)rate);
+}

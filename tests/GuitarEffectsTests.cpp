@@ -104,6 +104,40 @@ TEST(GuitarEffects, FxMixZeroGivesTheAlignedDryWhateverTheStagesDo)
     EXPECT_LT(largestDifference(out.right, alignedDry(in.right, fx.latency())), 2e-6);
 }
 
+TEST(GuitarEffects, StagesAtZeroMixPassTheAlignedInput)
+{
+    // Each page on and set far from dry, but with its Dry / Wet at 0: the stage keeps running and
+    // the output is what a chain with every page off gives. For the drive this is the pre-drive
+    // signal on its latency line, the same that the later stages get with the drive off.
+    struct Case
+    {
+        FxPage page;
+        std::vector<std::pair<const char*, float>> values;
+    };
+    const Case cases[] = {
+        {FxPage::Tone, {{"toneMix", 0.0f}, {"tone", 0.0f}, {"body", 12.0f}}},
+        {FxPage::Comp, {{"compress", 0.0f}, {"compThreshold", -40.0f}, {"compMakeup", 12.0f}}},
+        {FxPage::Drive, {{"driveMix", 0.0f}, {"driveGain", 36.0f}, {"driveBias", 100.0f}}},
+        {FxPage::Mod, {{"chorus", 0.0f}, {"modDepth", 100.0f}, {"modFeedback", 90.0f}}},
+        {FxPage::Delay, {{"delay", 0.0f}, {"feedback", 85.0f}}},
+        {FxPage::Reverb, {{"reverb", 0.0f}, {"reverbDecay", 6.0f}}},
+    };
+    const auto in = noise(24000, 0.5f, 12);
+    GuitarEffects reference;
+    reference.prepare(rate, 256, allPagesOff());
+    const auto expected = run(reference, in, 256);
+    for (const auto& k : cases)
+    {
+        auto s = allPagesOff();
+        enable(s, k.page);
+        for (const auto& [id, value] : k.values)
+            set(s, id, value);
+        GuitarEffects fx;
+        fx.prepare(rate, 256, s);
+        EXPECT_LT(largestDifference(run(fx, in, 256), expected, 0), 2e-6) << acoustic::fxPageName(k.page);
+    }
+}
+
 TEST(GuitarEffects, BalanceAndWidthOnTheWholeChain)
 {
     const auto in = noise(9600, 0.3f, 3);
@@ -116,14 +150,16 @@ TEST(GuitarEffects, BalanceAndWidthOnTheWholeChain)
         fx.prepare(rate, 480, s);
         return std::make_pair(run(fx, in, 480), fx.latency());
     };
+    // Balance towards one side turns the other side down and leaves this one at full level.
     const auto [right, latency] = runWith(100.0f, 100.0f);
     EXPECT_EQ(peak(right.left, 0, 9600), 0.0);
     EXPECT_LT(largestDifference(right.right, alignedDry(in.right, latency)), 2e-6);
 
-    const auto leftHalf = runWith(-50.0f, 100.0f).first;
+    const auto halfLeft = runWith(-50.0f, 100.0f).first;
     const auto dryRight = alignedDry(in.right, latency);
+    EXPECT_LT(largestDifference(halfLeft.left, alignedDry(in.left, latency)), 2e-6);
     for (size_t i = 0; i < 9600; ++i)
-        ASSERT_NEAR(leftHalf.right[i], 0.5f * dryRight[i], 2e-6f);
+        ASSERT_NEAR(halfLeft.right[i], 0.5f * dryRight[i], 2e-6f);
 
     const auto mono = runWith(0.0f, 0.0f).first;
     EXPECT_EQ(largestDifference(mono.left, mono.right), 0.0);
@@ -314,11 +350,11 @@ namespace
 {
 // Where the first echo of an impulse comes out of a chain with only the delay on (full mix,
 // no feedback, open band), after the glide to the current time has ended.
-int echoPosition(GuitarEffects& fx)
+int echoPosition(GuitarEffects& fx, int length = 96000)
 {
     auto quiet = silence(9600);
     run(fx, quiet, 480); // shortcut after reset: the delay time still glides
-    auto in = silence(96000);
+    auto in = silence(length);
     in.left[0] = in.right[0] = 0.5f;
     const auto out = run(fx, in, 480);
     int best = -1;
@@ -358,8 +394,12 @@ TEST(GuitarEffects, SyncedDelayFollowsTheTempoAndFreeTimeIgnoresIt)
     EXPECT_EQ(echoPosition(fx), 28800);
 
     fx.reset();
-    fx.setSettings(delayOnly(6, 10.0)); // "1/2" with the tempo held at 30 bpm: 4 s
+    fx.setSettings(delayOnly(6, 10.0)); // "1/2" with the tempo held at 30 bpm: 4 s, inside the lines
     EXPECT_EQ(fx.tail(), 4.0);
+    EXPECT_EQ(echoPosition(fx, 216000), 192000);
+    fx.reset();
+    fx.setSettings(delayOnly(1, 1000.0)); // "1/16" with the tempo held at 300 bpm: 50 ms
+    EXPECT_EQ(echoPosition(fx), 2400);
 
     fx.reset();
     fx.setSettings(delayOnly(0, 100.0)); // free time 350 ms
