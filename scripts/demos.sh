@@ -19,10 +19,9 @@ render=build/tools/render/kelmo-render
 stamps=build/demo-stamps
 mkdir -p "$stamps"
 
-# name | options (the tail is long enough for the last chord, the reverb and the echoes to fade;
-# the strums are 3 dB down so their attacks stay clear of the limiter)
+# name | options (the tail is long enough for the last chord, the reverb and the echoes to fade)
 demos=(
-    "chord-keys-strums|--sound|Folk Strummer|--mode|chord-keys|--chord-quality|Major|--stroke|down|--set|output=-3|--tail|5"
+    "chord-keys-strums|--sound|Folk Strummer|--mode|chord-keys|--chord-quality|Major|--stroke|down|--tail|5"
     "fingerstyle-notes|--sound|Concert Nylon|--mode|notes|--tail|5"
     "auto-pick-arpeggio|--sound|Dreamscape|--mode|chord-keys|--chord-quality|sus2|--auto-pick|on|--set|pattern=Up and down|--set|division=1/16|--tail|11"
 )
