@@ -90,9 +90,9 @@ public:
     juce::ValueTree snapshot() const;
 
     // Writes `state` as preset `name` into the folder, replacing a file of that name (ignoring
-    // case) only when `replace` is true. Serialised with other instances by a named
-    // inter-process lock; the file is written beside the target and then moved over it, so a
-    // reader never sees a partial preset. Message thread.
+    // case) only when `replace` is true. Serialised with other instances, of this process and of
+    // others, by a turn of the process and a named inter-process lock; the file is written beside
+    // the target and then moved over it, so a reader never sees a partial preset. Message thread.
     juce::Result save(const juce::String& name, juce::ValueTree state, bool replace);
 
     // Loads a preset file into the processor through its host-state restore. Returns an empty

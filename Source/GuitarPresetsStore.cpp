@@ -5,7 +5,9 @@
 #include "PresetNumber.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace acoustic
 {
@@ -20,6 +22,15 @@ const juce::Identifier idProperty("id");
 const juce::Identifier valueProperty("value");
 
 constexpr int lockTimeoutMs = 2000;
+
+// The named inter-process lock is a POSIX record lock on Linux and macOS: it never excludes
+// another thread of the same process, and closing any descriptor of its file releases it. So the
+// instances of one process first take turns here, then take the named lock against others.
+std::timed_mutex& saveTurn()
+{
+    static std::timed_mutex turn;
+    return turn;
+}
 
 void nonParameterStateChanged(juce::AudioProcessor& processor)
 {
@@ -218,10 +229,17 @@ juce::Result GuitarPresets::save(const juce::String& name, juce::ValueTree state
          {soundPresetProperty, userPresetNameProperty, userPresetFileProperty, userPresetBaselineProperty})
         copy.removeProperty(property, nullptr);
 
-    // Held until the end of the save: other instances, in this process or others, wait for it.
+    // Both held until the end of the save: other instances, in this process or others, wait
+    // for them, at most lockTimeoutMs in all.
+    const auto busy = juce::Result::fail("Another instance is saving presets. Try again.");
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(lockTimeoutMs);
+    std::unique_lock<std::timed_mutex> turn(saveTurn(), std::defer_lock);
+    if (!turn.try_lock_for(std::chrono::milliseconds(lockTimeoutMs)))
+        return busy;
     juce::InterProcessLock folderLock(lockName());
-    if (!folderLock.enter(lockTimeoutMs))
-        return juce::Result::fail("Another instance is saving presets. Try again.");
+    const auto now = juce::Time::getMillisecondCounter();
+    if (!folderLock.enter(now < deadline ? static_cast<int>(deadline - now) : 0))
+        return busy;
 
     // Another program may create the folder at the same moment; what counts is that it exists.
     if (!folder.isDirectory() && folder.createDirectory().failed() && !folder.isDirectory())
@@ -264,6 +282,10 @@ juce::Result GuitarPresets::save(const juce::String& name, juce::ValueTree state
         if (out.getStatus().failed())
             return juce::Result::fail(out.getStatus().getErrorMessage());
     }
+    // The stream takes a short write of its buffer (a full disk, a file size limit) for success;
+    // only a file holding the whole text may replace the preset.
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(byteCount))
+        return juce::Result::fail("Cannot write the preset.");
     if (!temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail("Cannot replace the preset file.");
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <map>
+#include <thread>
 
 using acoustic::GuitarPresets;
 using presetfixture::Processor;
@@ -172,7 +174,9 @@ TEST(PresetConcurrency, EightProcessesSaveIntoOneFolder)
             const auto name = presetName(worker, save);
             ASSERT_EQ(found.count(name), 1u) << name.toStdString();
             if (!name.startsWith("Shared"))
+            {
                 EXPECT_EQ(found[name], std::make_pair(worker, save)) << name.toStdString();
+            }
         }
     }
     EXPECT_EQ(found.size(), static_cast<size_t>(workerCount * (savesPerWorker - savesPerWorker / 5) + 3));
@@ -205,4 +209,76 @@ TEST(PresetConcurrency, AProcessThatCannotTakeTheLockSaysSo)
     ASSERT_TRUE(child.start(command));
     EXPECT_EQ(child.readAllProcessOutput(), "") << "with the lock free the save succeeds";
     EXPECT_TRUE(folder.getChildFile("Blocked.kacoustic").existsAsFile());
+}
+
+// Instances in one process, each saving from a thread of its own: every round, all of them try
+// to create one new preset under the same name in different letter case. Exactly one save may
+// create it; the others find it there.
+TEST(PresetConcurrency, InstancesInOneProcessSaveOneAtATime)
+{
+    TempFolder temp;
+    const auto folder = temp.folder.getChildFile("Presets");
+    constexpr int rounds = 20;
+    std::vector<std::unique_ptr<Processor>> instances;
+    for (int i = 0; i < workerCount; ++i)
+        instances.push_back(std::make_unique<Processor>(folder));
+
+    std::atomic<int> arrived{0};
+    std::vector<std::vector<juce::String>> results(workerCount);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workerCount; ++i)
+    {
+        threads.emplace_back(
+            [&, i]
+            {
+                auto& p = *instances[static_cast<size_t>(i)];
+                for (int round = 0; round < rounds; ++round)
+                {
+                    setSignature(p, i, round);
+                    const auto tree = p.presets.snapshot();
+                    // Every instance prepared, all start at once.
+                    arrived.fetch_add(1);
+                    while (arrived.load() < workerCount * (round + 1))
+                        std::this_thread::yield();
+                    auto name = "Take " + juce::String(round);
+                    name = (i % 2 == 0) ? name.toUpperCase() : name.toLowerCase();
+                    if (i >= 2)
+                        name = name.replaceSection(0, 1, i % 4 < 2 ? "T" : "t");
+                    results[static_cast<size_t>(i)].push_back(
+                        p.presets.save(name, tree, false).getErrorMessage());
+                }
+            });
+    }
+    for (auto& t : threads)
+        t.join();
+
+    Processor reader(folder);
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        int created = 0;
+        for (int i = 0; i < workerCount; ++i)
+        {
+            const auto& message = results[static_cast<size_t>(i)][static_cast<size_t>(round)];
+            if (message.isEmpty())
+                ++created;
+            else
+                EXPECT_EQ(message, "A preset with this name already exists.");
+        }
+        EXPECT_EQ(created, 1);
+
+        juce::Array<juce::File> files;
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+            if (file.getFileNameWithoutExtension().equalsIgnoreCase("Take " + juce::String(round)))
+                files.add(file);
+        ASSERT_EQ(files.size(), 1) << "one file per name, whatever its letter case";
+        GuitarPresets::Entry entry;
+        juce::ValueTree tree;
+        ASSERT_TRUE(reader.presets.read(files[0], entry, tree).wasOk());
+        int worker = -1, save = -1;
+        EXPECT_TRUE(signatureHolds(tree, worker, save));
+        EXPECT_EQ(save, round);
+        EXPECT_TRUE(results[static_cast<size_t>(worker)][static_cast<size_t>(round)].isEmpty())
+            << "the file holds the state of the save that succeeded";
+    }
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 
 using acoustic::GuitarPresets;
@@ -187,6 +192,77 @@ TEST(PresetSave, FolderAndReplaceFailures)
     }
 }
 
+namespace
+{
+// While it lives, no file of this process may grow beyond `bytes`: writes past the limit fail
+// (a refused write at the limit, a short write before it), as on a full disk.
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+    bool applied = false;
+};
+} // namespace
+
+TEST(PresetSave, WritesTheFileSystemRefuses)
+{
+    // Above the stream's 16384-byte buffer the text is written at once, below it on flushing.
+    const auto large = juce::String::repeatedString("1", 20000);
+    const juce::String tooLarge(std::strerror(EFBIG));
+    struct Case
+    {
+        const char* what;
+        rlim_t limit;
+        bool largeText;
+        juce::String message;
+    };
+    const Case cases[] = {
+        {"buffered text, nothing may be written", 0, false, tooLarge},
+        {"buffered text, cut short", 100, false, "Cannot write the preset."},
+        {"unbuffered text, nothing may be written", 0, true, "Cannot write the preset."},
+        {"unbuffered text, cut short", 100, true, "Cannot write the preset."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Store s;
+        ASSERT_TRUE(s.save("Keep").wasOk());
+        const auto file = s.folder.getChildFile("Keep.kacoustic");
+        const auto before = readText(file);
+        s.presets.factorySelected(6);
+
+        s.processor.set("strum", 10.0f);
+        auto tree = s.presets.snapshot();
+        if (c.largeText)
+            tree.setProperty("notes", large, nullptr);
+        juce::Result result = juce::Result::ok();
+        {
+            ScopedFileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.applied);
+            result = s.presets.save("Keep", tree, true);
+        }
+        EXPECT_EQ(result.getErrorMessage(), c.message);
+        EXPECT_EQ(readText(file), before) << "the preset is left as it was";
+        EXPECT_EQ(fileNamesIn(s.folder), juce::StringArray("Keep.kacoustic"))
+            << "the temporary file is discarded";
+        EXPECT_EQ(s.presets.selection().factory, 6) << "a failed save keeps the selection";
+    }
+}
+
 TEST(PresetSave, CreatesTheFolder)
 {
     TempFolder temp;
@@ -207,8 +283,9 @@ TEST(PresetList, SortsAndCountsUnreadableFiles)
     ASSERT_TRUE(s.save("Alpha").wasOk());
     ASSERT_TRUE(s.save("Gamma").wasOk());
     // The same name in other letter case, in a file of its own (possible on this file system).
-    ASSERT_TRUE(
-        s.folder.getChildFile("Gamma.kacoustic").copyFileTo(s.folder.getChildFile("A-gamma.kacoustic")));
+    ASSERT_TRUE(s.folder.getChildFile("A-gamma.kacoustic")
+                    .replaceWithText(readText(s.folder.getChildFile("Gamma.kacoustic"))
+                                         .replace("name=\"Gamma\"", "name=\"gamma\"")));
     s.folder.getChildFile("broken.kacoustic").replaceWithText("<KelmoAcousticStatePreset format=\"1\"");
     s.folder.getChildFile("notes.txt").replaceWithText("ignored: other extension");
 
@@ -217,8 +294,10 @@ TEST(PresetList, SortsAndCountsUnreadableFiles)
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].name, "Alpha");
     EXPECT_EQ(entries[1].name, "beta");
-    EXPECT_EQ(entries[2].name, "Gamma");
-    EXPECT_EQ(entries[2].file.getFileName(), "A-gamma.kacoustic") << "equal names order by full path";
+    EXPECT_EQ(entries[2].name, "gamma");
+    EXPECT_EQ(entries[2].file.getFileName(), "A-gamma.kacoustic")
+        << "names equal but for letter case order by full path";
+    EXPECT_EQ(entries[3].name, "Gamma");
     EXPECT_EQ(entries[3].file.getFileName(), "Gamma.kacoustic");
 
     s.folder.getChildFile("broken2.kacoustic").replaceWithText("nothing");
