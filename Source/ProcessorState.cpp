@@ -4,6 +4,8 @@
 #include "Processor.h"
 #include "XmlScreen.h"
 
+#include <cstring>
+
 namespace acoustic
 {
 namespace
@@ -18,16 +20,22 @@ const juce::Identifier performancePageProperty("performancePage");
 // The host-state version this instrument writes; versions 1..3 held the shorter parameter sets.
 constexpr int stateSchema = 4;
 
-// The text that getXmlFromBinary would parse, or an empty text when the data is no capture.
-juce::String captureText(const void* data, int size)
+// False for a capture whose text the XML parser cannot take safely. The text is exactly what
+// getXmlFromBinary gives the parser: it ends at the declared length, the data's end or its first
+// zero byte. Data that is no capture at all is left to getXmlFromBinary, which refuses it.
+bool safeToParse(const void* data, int size)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
     if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
-        return {};
+        return true;
     const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
     if (length <= 0)
-        return {};
-    return juce::String::fromUTF8(static_cast<const char*>(data) + 8, juce::jmin(size - 8, length));
+        return true;
+    const auto* text = static_cast<const char*>(data) + 8;
+    auto bytes = static_cast<size_t>(juce::jmin(size - 8, length));
+    if (const auto* zero = static_cast<const char*>(std::memchr(text, 0, bytes)))
+        bytes = static_cast<size_t>(zero - text);
+    return validUtf8(text, bytes) && xmlSafeToParse(juce::String::fromUTF8(text, static_cast<int>(bytes)));
 }
 } // namespace
 
@@ -46,7 +54,7 @@ void AcousticProcessor::setStateInformation(const void* data, int size)
 {
     // A project file may come from anywhere: documents the parser cannot take safely are ignored
     // like any other capture that is not this instrument's state.
-    if (!xmlSafeToParse(captureText(data, size)))
+    if (!safeToParse(data, size))
         return;
     const auto xml = getXmlFromBinary(data, size);
     if (xml == nullptr || xml->getTagName() != state.state.getType().toString())

@@ -25,6 +25,45 @@ bool completeReferences(juce::String::CharPointerType p)
 }
 } // namespace
 
+bool validUtf8(const void* data, size_t size)
+{
+    const auto* text = static_cast<const std::uint8_t*>(data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const std::uint32_t lead = text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead < 0xC0 || lead > 0xF4)
+            return false;
+
+        const size_t continuations = lead < 0xE0 ? 1 : (lead < 0xF0 ? 2 : 3);
+        if (continuations >= size - i)
+            return false;
+
+        std::uint32_t sequence = lead;
+        for (size_t k = 1; k <= continuations; ++k)
+        {
+            const std::uint32_t byte = text[i + k];
+            if (byte < 0x80 || byte > 0xBF)
+                return false;
+            sequence = (sequence << 8) | byte;
+        }
+
+        const bool inRange = continuations == 1   ? (sequence >= 0xC280 && sequence <= 0xDFBF)
+                             : continuations == 2 ? ((sequence >= 0xE0A080 && sequence <= 0xED9FBF) ||
+                                                     (sequence >= 0xEE8080 && sequence <= 0xEFBFBF))
+                                                  : (sequence >= 0xF0908080 && sequence <= 0xF48FBFBF);
+        if (!inRange)
+            return false;
+        i += continuations + 1;
+    }
+    return true;
+}
+
 bool xmlSafeToParse(const juce::String& text)
 {
     if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"))

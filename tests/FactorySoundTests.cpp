@@ -2,7 +2,7 @@
 // the host.
 #include "PresetFixture.h"
 #include "Processor.h"
-#include "SampleTestSupport.h"
+#include "SoundingProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -216,9 +216,13 @@ TEST_F(FactoryTest, EachSoundSetsExactlyItsValues)
         SCOPED_TRACE(sound.name);
         // The effect presets named in the sound list are the ones the effect model has there.
         for (const auto& step : sound.steps)
+        {
             if (const auto* effect = std::get_if<Effect>(&step))
+            {
                 ASSERT_STREQ(acoustic::fxPresets(effect->page)[static_cast<size_t>(effect->preset)].name,
                              effect->name);
+            }
+        }
 
         scramble(processor);
         const auto before = valuesOf(processor);
@@ -303,11 +307,15 @@ TEST_F(FactoryTest, EffectPresets)
     processor.setParameter("limiterOn", 0.0f);
     processor.loadEffectPreset(FxPage::Output, 0);
     for (int row = 0; row < acoustic::fxParameterCount; ++row)
-        if (acoustic::fxParameters()[row].page == FxPage::Output)
-            EXPECT_FLOAT_EQ(processor.value(acoustic::fxParameters()[row].id),
-                            stored(processor, acoustic::fxParameters()[row].id,
-                                   acoustic::fxParameters()[row].defaultValue))
-                << acoustic::fxParameters()[row].id;
+    {
+        const auto& parameter = acoustic::fxParameters()[row];
+        if (parameter.page == FxPage::Output)
+        {
+            EXPECT_FLOAT_EQ(processor.value(parameter.id),
+                            stored(processor, parameter.id, parameter.defaultValue))
+                << parameter.id;
+        }
+    }
     EXPECT_EQ(processor.value("limiterOn"), 1.0f);
 
     const float modTypeBefore = processor.value("modType");
@@ -352,29 +360,12 @@ TEST_F(FactoryTest, EveryChangeIsOneHostGesture)
 // be silent or clip.
 TEST(FactorySoundLevels, EverySoundIsAudibleAndDoesNotClip)
 {
-    const auto root = sample_test::generatedQuickSet();
-    if (root == juce::File())
+    const auto sounding = soundingprocessor::make();
+    if (sounding == nullptr)
         GTEST_SKIP() << "no generated sample set in this run";
-    TempFolder home;
-    sample_test::ScopedEnvironment homeVariable("HOME", home.folder.getFullPathName());
-    sample_test::ScopedEnvironment samplesVariable(acoustic::SampleLibrary::environmentVariable,
-                                                   root.getFullPathName());
-    AcousticProcessor processor(home.folder.getChildFile("Presets"));
-    auto& library = *processor.samples;
-    library.waitUntilReady(120000);
-    if (library.set(0) == nullptr || library.set(1) == nullptr)
-    {
-        library.requestRoot(root, false);
-        library.waitUntilReady(120000);
-    }
-    ASSERT_NE(library.set(0), nullptr) << library.status();
-    ASSERT_NE(library.set(1), nullptr) << library.status();
-
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-    processor.setPlayConfigDetails(0, 2, rate, blockSize);
-    processor.prepareToPlay(rate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    ASSERT_TRUE(sounding->ready()) << sounding->processor.samples->status();
+    auto& processor = sounding->processor;
+    constexpr auto seconds = 3.0;
 
     for (int index = 0; index < 11; ++index)
     {
@@ -382,18 +373,12 @@ TEST(FactorySoundLevels, EverySoundIsAudibleAndDoesNotClip)
         processor.loadPreset(index);
         // Start each sound from silence: stop everything, let a block clear the chain.
         processor.enqueue({acoustic::GuitarCommand::Stop, 0, 0, 0.8f});
-        juce::MidiBuffer none;
-        processor.processBlock(buffer, none);
+        sounding->block();
 
         processor.enqueue({acoustic::GuitarCommand::StrumDown, 0, 0, 0.8f}); // the selected chord: C major
         float peak = 0.0f;
-        for (int block = 0; block < static_cast<int>(3.0 * rate) / blockSize; ++block)
-        {
-            juce::MidiBuffer midi;
-            processor.processBlock(buffer, midi);
-            peak =
-                std::max({peak, buffer.getMagnitude(0, 0, blockSize), buffer.getMagnitude(1, 0, blockSize)});
-        }
+        for (int block = 0; block < static_cast<int>(seconds * sounding->rate) / sounding->blockSize; ++block)
+            peak = std::max(peak, sounding->block());
         const float dbfs = juce::Decibels::gainToDecibels(peak, -200.0f);
         EXPECT_GT(dbfs, -30.0f);
         EXPECT_LT(dbfs, -0.5f);

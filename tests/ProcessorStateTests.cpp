@@ -2,10 +2,13 @@
 // what a restore ignores, and the host's program interface.
 #include "PresetFixture.h"
 #include "Processor.h"
+#include "SoundingProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using acoustic::AcousticProcessor;
 using presetfixture::TempFolder;
@@ -70,6 +73,30 @@ juce::MemoryBlock captureText(const juce::String& text)
     return out.getMemoryBlock();
 }
 
+// A capture of raw text bytes, whatever their encoding, with the terminating zero.
+juce::MemoryBlock captureBytes(const juce::MemoryBlock& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356); // "VC2!"
+    out.writeInt(static_cast<int>(text.getSize() + 1));
+    out.write(text.getData(), text.getSize());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock withBytes(const juce::String& before, std::initializer_list<int> bytes,
+                            const juce::String& after)
+{
+    juce::MemoryBlock block(before.toRawUTF8(), before.getNumBytesAsUTF8());
+    for (const int b : bytes)
+    {
+        const auto byte = static_cast<juce::uint8>(b);
+        block.append(&byte, 1);
+    }
+    block.append(after.toRawUTF8(), after.getNumBytesAsUTF8());
+    return block;
+}
+
 void restore(AcousticProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
@@ -124,6 +151,36 @@ TEST_F(StateTest, RoundTripIntoAFreshInstance)
     restore(target, stateOf(source));
     EXPECT_EQ(target.presets.selection().factory, 3);
     EXPECT_EQ(target.presets.selection().name, "");
+}
+
+TEST_F(StateTest, ARestoreWaitsForTheRunningBlock)
+{
+    scramble(source, 0.64f);
+    const auto saved = stateOf(source);
+    const auto expected = valuesOf(source);
+    const auto before = valuesOf(target);
+    ASSERT_NE(before, expected);
+
+    std::atomic<bool> finished{false};
+    std::thread host;
+    {
+        // An audio block holds the callback lock while it runs.
+        const juce::ScopedLock block(target.getCallbackLock());
+        host = std::thread(
+            [&]
+            {
+                restore(target, saved);
+                finished.store(true);
+            });
+        juce::Thread::sleep(200);
+        EXPECT_FALSE(finished.load());
+        EXPECT_EQ(valuesOf(target), before) << "no parameter changes while the block runs";
+        EXPECT_FALSE(target.resetRequested.load());
+    }
+    host.join();
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(valuesOf(target), expected);
+    EXPECT_TRUE(target.resetRequested.load());
 }
 
 TEST_F(StateTest, TheDocument)
@@ -240,6 +297,15 @@ TEST_F(StateTest, WhatARestoreIgnores)
         {"processing instruction in content",
          captureText("<KelmoAcousticState><?p?>text</KelmoAcousticState>")},
         {"cut character reference", captureText("<KelmoAcousticState>&#x4")},
+        // Text that is no UTF-8 is no XML; JUCE would take most of it and read past the end of
+        // some.
+        {"overlong sequence in a comment",
+         captureBytes(
+             withBytes("<!-- ", {0xc0, 0x80}, " -->" + validText.fromFirstOccurrenceOf("?>", false, false)))},
+        {"lead byte at the end", captureBytes(withBytes(validText, {0xf4}, {}))},
+        {"sequence cut by the zero byte", captureBytes(withBytes(validText + "<!-- ", {0xe2, 0x82}, {}))},
+        {"bytes FF", captureBytes(withBytes(validText.upToLastOccurrenceOf("/>", true, false),
+                                            {0xff, 0xff, 0xff}, "</KelmoAcousticState>"))},
     };
 
     for (const auto& c : cases)
@@ -296,4 +362,36 @@ TEST_F(StateTest, PresetFilesLoadThroughTheRestore)
     EXPECT_EQ(selection.name, "Stage");
     EXPECT_EQ(selection.file, "Stage.kacoustic");
     EXPECT_FALSE(selection.edited);
+}
+
+// A project restored while the guitar sounds: the next block stops every voice and clears the
+// effects' tails, then the instrument plays with the restored settings.
+TEST(StateDuringPlay, TheBlockAfterARestoreStartsFromSilence)
+{
+    const auto sounding = soundingprocessor::make();
+    if (sounding == nullptr)
+        GTEST_SKIP() << "no generated sample set in this run";
+    ASSERT_TRUE(sounding->ready()) << sounding->processor.samples->status();
+    auto& p = sounding->processor;
+    p.loadPreset(8); // long delay and reverb tails
+    const auto saved = stateOf(p);
+    p.loadPreset(1);
+
+    p.enqueue({acoustic::GuitarCommand::StrumDown, 0, 0, 0.8f});
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+        peak = std::max(peak, sounding->block());
+    ASSERT_GT(peak, 0.01f);
+    ASSERT_GT(p.engine.activeVoices.load(), 0);
+
+    restore(p, saved);
+    EXPECT_EQ(sounding->block(), 0.0f);
+    EXPECT_EQ(p.engine.activeVoices.load(), 0);
+    EXPECT_FLOAT_EQ(p.value("reverb"), 53.0f);
+
+    p.enqueue({acoustic::GuitarCommand::StrumDown, 0, 0, 0.8f});
+    peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+        peak = std::max(peak, sounding->block());
+    EXPECT_GT(peak, 0.01f) << "it plays again after the restore";
 }
