@@ -40,14 +40,16 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
     // which would otherwise force every state through memory on every sample.
     const float upper = cabinetUpper;
     const float lower = cabinetLower;
-    float toneL = state[0].tone.state, upperL = state[0].cabinetUpper.state, lowerL = state[0].cabinetLower.state;
-    float toneR = state[1].tone.state, upperR = state[1].cabinetUpper.state, lowerR = state[1].cabinetLower.state;
+    float toneL = state[0].tone.state, upperL = state[0].cabinetUpper.state,
+          lowerL = state[0].cabinetLower.state;
+    float toneR = state[1].tone.state, upperR = state[1].cabinetUpper.state,
+          lowerR = state[1].cabinetLower.state;
     float cachedStyle = offsetStyle, cachedBias = offsetBias, offset = biasOffset;
     const float *gainRow = rows.gain, *biasRow = rows.bias, *toneRow = rows.tone, *cabinetRow = rows.cabinet,
                 *levelRow = rows.level;
 
-    auto channel = [&](float& lt, float& la, float& lb, float x, float gain, float bias, float tone, float cabinet,
-                       float level) noexcept
+    auto channel = [&](float& lt, float& la, float& lb, float x, float gain, float bias, float tone,
+                       float cabinet, float level) noexcept
     {
         const float z = curve(gain * x + bias) - offset;
         lt = tone * lt + (1.0f - tone) * z;

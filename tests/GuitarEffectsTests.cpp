@@ -69,7 +69,8 @@ void append(Stereo& to, const Stereo& more)
 
 double largestDifference(const Stereo& a, const Stereo& b, size_t from, size_t to = SIZE_MAX)
 {
-    return std::max(largestDifference(a.left, b.left, from, to), largestDifference(a.right, b.right, from, to));
+    return std::max(largestDifference(a.left, b.left, from, to),
+                    largestDifference(a.right, b.right, from, to));
 }
 } // namespace
 
@@ -314,13 +315,17 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
         ASSERT_GT(largestDifference(alwaysOn, alwaysOff, 0, switchAt), 0.05) << name;
 
         EXPECT_LT(largestDifference(switchedOff, alwaysOn, 0, heard), 2e-6) << name;
-        EXPECT_GT(largestDifference(switchedOff, alwaysOff, heard + 400, heard + 560), 0.01) << name << " half way";
-        EXPECT_GT(largestDifference(switchedOff, alwaysOff, done - 48, done), 1e-4) << name << " not before 20 ms";
+        EXPECT_GT(largestDifference(switchedOff, alwaysOff, heard + 400, heard + 560), 0.01)
+            << name << " half way";
+        EXPECT_GT(largestDifference(switchedOff, alwaysOff, done - 48, done), 1e-4)
+            << name << " not before 20 ms";
         EXPECT_LT(largestDifference(switchedOff, alwaysOff, done), 2e-6) << name << " off after 20 ms";
 
         EXPECT_LT(largestDifference(switchedOn, alwaysOff, 0, heard), 2e-6) << name;
-        EXPECT_GT(largestDifference(switchedOn, alwaysOn, heard + 400, heard + 560), 0.01) << name << " half way";
-        EXPECT_GT(largestDifference(switchedOn, alwaysOn, done - 48, done), 1e-4) << name << " not before 20 ms";
+        EXPECT_GT(largestDifference(switchedOn, alwaysOn, heard + 400, heard + 560), 0.01)
+            << name << " half way";
+        EXPECT_GT(largestDifference(switchedOn, alwaysOn, done - 48, done), 1e-4)
+            << name << " not before 20 ms";
         EXPECT_LT(largestDifference(switchedOn, alwaysOn, done), 2e-6) << name << " on after 20 ms";
     }
 }
