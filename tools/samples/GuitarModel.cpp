@@ -21,6 +21,8 @@ struct StringData
     double tuningCents;   // how far the open string is off when the recordings were made
     double sharpPerFret;  // cents a fretted note rises from pressing the string to the fret
     double capSeconds;    // longest recording of the open string
+    double brightness;    // Hz: wound strings, and nylon more than steel, carry few highs
+    double snap;          // how much of the release is a sudden separation, relative to the layer's
 };
 
 struct LayerData
@@ -68,35 +70,37 @@ const GuitarData& nylonData()
     static const GuitarData data{
         {
             // B,    loss, slope, tilt, tuning, sharp/fret, cap
-            {5.0e-5, 0.55, 0.85, -1.0, +1.2, 0.45, 8.0}, // E2 wound
-            {3.5e-5, 0.60, 0.85, -0.5, -0.8, 0.45, 7.5}, // A2 wound
-            {3.0e-5, 0.66, 0.90, 0.0, +0.5, 0.50, 7.0},  // D3 wound
-            {4.0e-5, 0.72, 1.25, -0.5, -1.5, 0.60, 6.0}, // G3 nylon
-            {2.5e-5, 0.74, 1.15, 0.0, +0.9, 0.60, 5.5},  // B3 nylon
-            {1.6e-5, 0.76, 1.10, 0.0, -0.4, 0.55, 5.0},  // E4 nylon
+            {5.0e-5, 0.65, 0.85, -1.0, +1.2, 0.45, 8.0, 1800.0, 0.50}, // E2 wound
+            {3.5e-5, 0.66, 0.85, -0.5, -0.8, 0.45, 7.5, 2200.0, 0.50}, // A2 wound
+            {3.0e-5, 0.66, 0.90, 0.0, +0.5, 0.50, 7.0, 2800.0, 0.40},  // D3 wound
+            {4.0e-5, 0.72, 1.25, -0.5, -1.5, 0.60, 6.0, 6000.0, 1.00}, // G3 nylon
+            {2.5e-5, 0.74, 1.15, 0.0, +0.9, 0.60, 5.5, 7000.0, 1.00},  // B3 nylon
+            {1.6e-5, 0.76, 1.10, 0.0, -0.4, 0.55, 5.0, 8000.0, 1.00},  // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
-            {0.125, 0.0030, 0.30, 3000.0, -3.0, 0.6, -36.0, 2500.0, 0.020, 0.32}, // flesh of the finger
-            {0.110, 0.0020, 0.40, 6000.0, -1.0, 1.0, -30.0, 4000.0, 0.025, 0.56}, // pick
-            {0.100, 0.0014, 0.50, 9000.0, 0.5, 1.5, -27.0, 4500.0, 0.025, 0.85},  // pick, hard
+            {0.125, 0.0030, 0.30, 3000.0, -2.0, 0.6, -36.0, 2500.0, 0.020, 0.32}, // flesh of the finger
+            {0.110, 0.0020, 0.40, 6000.0, 0.0, 1.0, -30.0, 4000.0, 0.025, 0.56}, // pick
+            {0.100, 0.0014, 0.50, 9000.0, 1.5, 1.5, -27.0, 4500.0, 0.025, 0.85},  // pick, hard
         },
         6.5,  // decay at 0 Hz
         13.0, // per kHz
-        0.02, // per fret
-        1.1,  // vertical loss
-        0.5,  // horizontal loss
-        0.45, // horizontal amplitude
+        0.03, // per fret
+        1.0,  // vertical loss
+        0.6,  // horizontal loss
+        0.5,  // horizontal amplitude
         0.8,  // horizontal detune, cents
         1.0,  // fast exponent
         BodyDesign{
-            {{96.0, 10.0, 0.0}, {196.0, 18.0, 6.0}, {236.0, 16.0, 4.0}},
+            {{96.0, 10.0, 6.0}, {196.0, 18.0, 6.0}, {236.0, 16.0, 4.0}},
             1500.0, // crossover
             2500.0, // shelf
             0.0,
-            9000.0, // microphone low-pass
-            1.4,    // broadband level
-            90.0,   // cavity high-pass
+            16000.0, // microphone low-pass
+            1.4,     // broadband level
+            160.0,   // cavity high-pass
+            200.0,   // radiation between the low modes
+            0.5,
         },
         {270.0, 1500.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
         {1500.0, 7000.0, 0.08, 0.12, 25.0, 45.0, 0.0, 3.0, -1.5, 0.0},
@@ -109,34 +113,36 @@ const GuitarData& steelData()
 {
     static const GuitarData data{
         {
-            {1.0e-4, 0.70, 0.90, 0.0, -0.6, 0.30, 9.0}, // E2 wound
-            {4.0e-5, 0.74, 0.90, 0.0, +1.1, 0.30, 8.5}, // A2 wound
-            {7.0e-5, 0.80, 0.95, 0.5, -1.3, 0.30, 8.0}, // D3 wound
-            {5.0e-5, 0.90, 1.00, 2.5, +0.7, 0.30, 7.0}, // G3 wound
-            {6.0e-5, 1.05, 1.10, 3.0, -0.9, 0.35, 6.5}, // B3 plain
-            {2.0e-5, 1.10, 1.10, 3.0, +1.4, 0.35, 6.0}, // E4 plain
+            {1.0e-4, 0.60, 0.90, 0.0, -0.6, 0.30, 9.0, 6000.0, 1.00}, // E2 wound
+            {4.0e-5, 0.62, 0.90, 0.0, +1.1, 0.30, 8.5, 6500.0, 1.00}, // A2 wound
+            {7.0e-5, 0.68, 0.95, 0.5, -1.3, 0.30, 8.0, 7000.0, 1.00}, // D3 wound
+            {5.0e-5, 0.75, 1.00, 2.5, +0.7, 0.30, 7.0, 3500.0, 1.00}, // G3 wound
+            {6.0e-5, 0.85, 1.10, 3.0, -0.9, 0.35, 6.5, 4000.0, 1.00}, // B3 plain
+            {2.0e-5, 0.90, 1.10, 3.0, +1.4, 0.35, 6.0, 4500.0, 1.00}, // E4 plain
         },
         {
-            {0.120, 0.0016, 0.50, 5000.0, -0.5, 0.6, -34.0, 4000.0, 0.020, 0.32},
-            {0.110, 0.0011, 0.60, 8000.0, 0.0, 1.0, -30.0, 5000.0, 0.025, 0.56},
-            {0.100, 0.0008, 0.70, 12000.0, 0.0, 1.5, -27.0, 6000.0, 0.025, 0.85},
+            {0.120, 0.0020, 0.50, 5000.0, -1.2, 0.6, -34.0, 4000.0, 0.020, 0.32},
+            {0.110, 0.0015, 0.60, 8000.0, 0.0, 1.0, -30.0, 5000.0, 0.025, 0.56},
+            {0.100, 0.0012, 0.70, 12000.0, 0.7, 1.5, -27.0, 6000.0, 0.025, 0.85},
         },
         7.0,
         8.0,
-        0.0,
-        1.3,
-        0.45,
-        0.5,
+        0.015,
+        1.1,
+        0.6,
+        0.6,
         0.8,
         1.0,
         BodyDesign{
-            {{98.0, 10.0, 0.0}, {185.0, 18.0, 5.0}, {225.0, 16.0, 3.0}},
+            {{98.0, 10.0, 6.0}, {185.0, 18.0, 5.0}, {225.0, 16.0, 3.0}},
             900.0,
             2000.0,
             3.0,
-            12000.0,
+            18000.0,
             1.0,
-            90.0,
+            160.0,
+            200.0,
+            0.5,
         },
         {260.0, 900.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
         {900.0, 10000.0, 0.08, 0.13, 30.0, 60.0, -5.0, 0.0, 0.0, 4.0},
@@ -182,10 +188,10 @@ NoteDesign designNote(const RecordingSpec& spec)
 
     NoteDesign d;
     d.seed = hashText(spec.fileName);
-    // Intonation is kept exact until the pitch offsets that correct it are generated with it.
-    const double intonation = 0.0;
+    // How far the recording is off its nominal pitch: the open string's tuning, the rise from
+    // pressing the string down to the fret, the fret's placement and the stroke; the embedded
+    // pitch offsets measured on the set correct it.
     const double cents =
-        intonation *
         (s.tuningCents + (spec.fret > 0 ? s.sharpPerFret * spec.fret + 0.8 * fretRandom.bipolar() : 0.0) +
          0.25 * spec.layer);
     d.fundamental = nominalFrequency(spec.note) * std::pow(2.0, cents / 1200.0);
@@ -207,12 +213,13 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.vertical.amplitude = 1.0;
     d.horizontal.amplitude = g.horizontalAmplitude * (0.8 + 0.4 * noteRandom.uniform());
 
-    // The right hand stays put while the left hand shortens the string.
-    const double distance = l.pluckDistance * (0.95 + 0.1 * noteRandom.uniform());
+    // Up the neck the right hand follows the left a little towards the bridge.
+    const double distance = l.pluckDistance * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
     d.excitation.releaseTime = l.releaseTime;
-    d.excitation.fastShare = l.fastShare;
+    d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
     d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset;
+    d.excitation.brightness = s.brightness;
     // A shorter or thinner string springs off the finger or pick faster.
     d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent);
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());
@@ -226,7 +233,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     addModes(d.body, bodyRandom, g.high);
 
     d.peakLevel = l.peakLevel;
-    d.maximumSeconds = std::max(2.5, s.capSeconds * std::pow(2.0, -spec.fret / 16.0));
+    d.maximumSeconds = std::max(2.2, 0.85 * s.capSeconds * std::pow(2.0, -spec.fret / 16.0));
     return d;
 }
 } // namespace acoustic::synth

@@ -28,6 +28,11 @@ struct BodyDesign
     double lowPass = 9000.0; // Hz, second order
     double directGain = 1.0;
     double cavityHighPass = 90.0; // Hz, second order: top and sound hole cancel below the air mode
+    // Below the crossover the top also radiates a little between its resonances, rising with
+    // frequency above lowRadiation (second-order high-pass): it fills the gaps between the low
+    // modes and leaves a low string's fundamental weaker than its second harmonic.
+    double lowRadiation = 200.0; // Hz
+    double lowRadiationGain = 0.0;
 };
 
 // How the string is set in motion.
@@ -38,6 +43,7 @@ struct ExcitationDesign
     double fastShare = 0.3;        // part of the release that happens at the final separation
     double fastCutoff = 3000.0;    // Hz: how sharp that separation is (one-pole)
     double tiltDbPerOctave = -3.0; // softness of flesh or plectrum: spectral slope added
+    double brightness = 8000.0;    // Hz, first-order: how much of the highs the string itself carries
     double amplitude = 1.0;
     double noiseLevelDb = -34.0; // finger or pick noise relative to the note's peak
     double noiseFrequency = 3000.0;

@@ -74,7 +74,9 @@ public:
           release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)), fastShare(d.excitation.fastShare),
           amplitude(d.excitation.amplitude),
           fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
-          tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental)
+          tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental),
+          dullness(1.0 - std::exp(-2.0 * pi * std::min(d.excitation.brightness, 0.45 * d.sampleRate) /
+                                  d.sampleRate))
     {
     }
 
@@ -84,7 +86,9 @@ public:
         const double slow = ramp(n, firstEdge) - ramp(n, secondEdge);
         const double step = edge(n, firstEdge + release) - edge(n, secondEdge + release);
         fastState += fast * (step - fastState);
-        return tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState));
+        const double force = tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState));
+        dullState += dullness * (force - dullState);
+        return dullState;
     }
 
 private:
@@ -104,6 +108,8 @@ private:
     double fast;
     double fastState = 0.0;
     Tilt tilt;
+    double dullness;
+    double dullState = 0.0;
     long index = 0;
 };
 
@@ -120,7 +126,9 @@ public:
         shelf = Biquad::highShelf(fs, b.shelfFrequency, b.shelfGainDb);
         lowPass = Biquad::lowPass(fs, b.lowPass, 0.7071);
         cavity = Biquad::highPass(fs, b.cavityHighPass, 0.7071);
+        lowRadiation = Biquad::highPass(fs, b.lowRadiation, 0.7071);
         directGain = b.directGain;
+        lowRadiationGain = b.lowRadiationGain;
         for (const auto& m : b.modes)
         {
             if (m.frequency >= 0.45 * fs)
@@ -132,15 +140,16 @@ public:
 
     double process(double x) noexcept
     {
-        double y = directGain * highPass.process(x);
+        double y = directGain * highPass.process(x) + lowRadiationGain * lowRadiation.process(x);
         for (size_t i = 0; i < modes.size(); ++i)
             y += gains[i] * modes[i].process(x);
         return lowPass.process(shelf.process(cavity.process(y)));
     }
 
 private:
-    Biquad highPass, shelf, lowPass, cavity;
+    Biquad highPass, shelf, lowPass, cavity, lowRadiation;
     double directGain = 1.0;
+    double lowRadiationGain = 0.0;
     std::vector<Biquad> modes;
     std::vector<double> gains;
 };
