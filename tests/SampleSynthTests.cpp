@@ -1,0 +1,131 @@
+#include "GuitarModel.h"
+#include "NoteAnalysis.h"
+#include "NoteRenderer.h"
+#include "RecordingPlan.h"
+#include "StringLoop.h"
+#include "TargetTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace acoustic;
+
+namespace
+{
+synth::RecordingSpec recording(synth::Guitar guitar, int string, int fret, int layer)
+{
+    synth::RecordingSpec spec;
+    EXPECT_TRUE(synth::findRecording(guitar, string, fret, layer, spec))
+        << int(guitar) << " " << string << " " << fret << " " << layer;
+    return spec;
+}
+} // namespace
+
+TEST(SampleSynthPlan, NamesStringsFretsAndLayersOfTheSet)
+{
+    const auto nylon = synth::recordingPlan(synth::Guitar::nylon);
+    const auto steel = synth::recordingPlan(synth::Guitar::steel);
+    EXPECT_EQ(nylon.size(), 348u);
+    EXPECT_EQ(steel.size(), 375u);
+    std::set<std::string> names;
+    for (const auto* plan : {&nylon, &steel})
+        for (const auto& spec : *plan)
+        {
+            EXPECT_EQ(spec.note, synth::openNotes[spec.string] + spec.fret) << spec.fileName;
+            names.insert(spec.fileName);
+        }
+    EXPECT_EQ(names.size(), 723u);
+    EXPECT_TRUE(names.count("INSGuitarNylon_StringA_Vel01Finger_A2_01.wav"));
+    EXPECT_TRUE(names.count("INSGuitarNylon_StringHighE_Vel03Pick_B5_01.wav")); // fret 19
+    EXPECT_TRUE(names.count("INSGuitarSteel_StringLowE_Vel02_As2_01.wav"));
+    EXPECT_FALSE(names.count("INSGuitarSteel_StringLowE_Vel02_B2_01.wav")); // the A string covers it
+    EXPECT_FALSE(names.count("INSGuitarNylon_StringA_Vel01Finger_E4_01.wav")); // fret 19 of A
+    EXPECT_EQ(synth::noteFieldName(40), "E2");
+    EXPECT_EQ(synth::noteFieldName(46), "As2");
+    EXPECT_EQ(synth::noteFieldName(84), "C6");
+}
+
+TEST(SampleSynthLoop, PartialsFollowTheStiffStringSeries)
+{
+    // Low and stiff, and high: partial 1 lands on the target, the upper partials stretch by
+    // B as a stiff string's do.
+    struct Case
+    {
+        double f0, b;
+    };
+    for (const auto c : {Case{82.41, 1.0e-4}, Case{110.0, 4.0e-5}, Case{659.26, 8.0e-5}})
+    {
+        synth::StringTarget target;
+        target.fundamental = c.f0;
+        target.inharmonicity = c.b;
+        const auto design = synth::designLoop(target);
+        const auto partials = synth::loopPartials(design, target.sampleRate, c.f0, 8);
+        EXPECT_NEAR(1200.0 * std::log2(partials[0] / c.f0), 0.0, 0.01) << c.f0;
+        for (int k = 2; k <= 8; ++k)
+        {
+            const double ideal = k * c.f0 * std::sqrt((1.0 + c.b * k * k) / (1.0 + c.b));
+            EXPECT_NEAR(1200.0 * std::log2(partials[size_t(k - 1)] / ideal), 0.0, 1.0) << c.f0 << " k " << k;
+        }
+        // Higher partials lose more per round trip.
+        EXPECT_LT(synth::loopGainDb(design, target.sampleRate, 4000.0),
+                  synth::loopGainDb(design, target.sampleRate, c.f0));
+        EXPECT_LT(synth::loopGainDb(design, target.sampleRate, c.f0), 0.0);
+    }
+}
+
+TEST(SampleSynthRender, SameRecordingSameSamplesAndQuickIsItsBeginning)
+{
+    const auto spec = recording(synth::Guitar::steel, 2, 7, 2);
+    const auto a = synth::renderRecording(spec, synth::Quality::full);
+    const auto b = synth::renderRecording(spec, synth::Quality::full);
+    ASSERT_EQ(a, b);
+    const auto quick = synth::renderRecording(spec, synth::Quality::quick);
+    ASSERT_LT(quick.size(), a.size());
+    EXPECT_NEAR(double(quick.size()) / 48000.0, synth::quickSeconds, 0.01);
+    // Every value is a whole 24-bit step, and the peak sits at the layer's level.
+    float peak = 0.0f;
+    for (float v : a)
+    {
+        EXPECT_EQ(double(v) * 8388608.0, std::nearbyint(double(v) * 8388608.0));
+        peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_NEAR(peak, synth::designNote(spec).peakLevel, 0.001);
+    // The quick recording has the same onset and pitch as the full one.
+    EXPECT_EQ(analysis::detectOnset(quick, 48000.0), analysis::detectOnset(a, 48000.0));
+    const double nominal = synth::nominalFrequency(spec.note);
+    EXPECT_NEAR(analysis::pitchOffsetCents(quick, 48000.0, nominal), analysis::pitchOffsetCents(a, 48000.0, nominal),
+                0.5);
+}
+
+TEST(SampleSynthRender, TheSamePitchOnTwoStringsSoundsDifferent)
+{
+    // A2 as the open A string and as the low E string's fifth fret: the wound low string is
+    // stiffer at that length and is plucked at another point of it.
+    for (auto guitar : {synth::Guitar::nylon, synth::Guitar::steel})
+    {
+        const auto open = recording(guitar, 1, 0, 1);
+        const auto fretted = recording(guitar, 0, 5, 1);
+        ASSERT_EQ(open.note, fretted.note);
+        const int g = guitar == synth::Guitar::nylon ? 0 : 1;
+        const double f0 = synth::nominalFrequency(open.note);
+        const auto a = analysis::measureNote(synth::renderRecording(open, synth::Quality::full), 48000.0, f0,
+                                             analysis::decayLaw(g));
+        const auto b = analysis::measureNote(synth::renderRecording(fretted, synth::Quality::full), 48000.0, f0,
+                                             analysis::decayLaw(g));
+        EXPECT_GT(b.inharmonicity, 1.5 * a.inharmonicity) << g;
+        EXPECT_GT(std::abs(a.t60 - b.t60), 0.05 * a.t60) << g;
+        // Its partials die away at other rates.
+        double difference = 0.0;
+        int compared = 0;
+        for (size_t k = 0; k < 8; ++k)
+            if (std::isfinite(a.partialDecay[k]) && std::isfinite(b.partialDecay[k]))
+            {
+                difference += std::abs(a.partialDecay[k] - b.partialDecay[k]) / a.partialDecay[k];
+                ++compared;
+            }
+        ASSERT_GT(compared, 4) << g;
+        EXPECT_GT(difference / compared, 0.1) << g;
+    }
+}
