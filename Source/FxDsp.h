@@ -30,27 +30,28 @@ inline float mixTowards(float dry, float wet, float amount) noexcept
     return dry + (wet - dry) * amount;
 }
 
-// tanh in float, within 2e-6 of the exact value relative to it, and exactly odd. The library's
-// tanhf goes through expm1f and costs several times more; the drive calls this eight times per
-// sample. Small arguments take the series, where 1 − 2/(e^2x + 1) would cancel.
+// tanh in float, within 4e-7 of the exact value relative to it, exactly odd and never above 1
+// in magnitude. The library's tanhf goes through expm1f and costs several times more; the drive
+// calls this eight times per sample. A rational function of odd degree 13 over even degree 6 on
+// the argument clamped to ±7.9053 (where tanh rounds to 1 in float); tiny arguments are their
+// own tanh.
 inline float tanhFloat(float x) noexcept
 {
-    const float a = std::abs(x);
-    float t;
-    if (a < 0.0625f)
-    {
-        const float a2 = a * a;
-        t = a * (1.0f + a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f))));
-    }
-    else if (a < 9.0f)
-    {
-        t = 1.0f - 2.0f / (std::exp(2.0f * a) + 1.0f);
-    }
-    else
-    {
-        t = 1.0f;
-    }
-    return std::copysign(t, x);
+    const float c = juce::jlimit(-7.90531110763549805f, 7.90531110763549805f, x);
+    const float c2 = c * c;
+    float p = -2.76076847742355e-16f;
+    p = p * c2 + 2.00018790482477e-13f;
+    p = p * c2 - 8.60467152213735e-11f;
+    p = p * c2 + 5.12229709037114e-08f;
+    p = p * c2 + 1.48572235717979e-05f;
+    p = p * c2 + 6.37261928875436e-04f;
+    p = p * c2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * c2 + 1.18534705686654e-04f;
+    q = q * c2 + 2.26843463243900e-03f;
+    q = q * c2 + 4.89352518554385e-03f;
+    const float t = c * p / q;
+    return std::abs(x) < 0.0004f ? x : t;
 }
 
 // One-pole low-pass state: s = a·s + (1 − a)·x. Its high-pass is x − s.

@@ -91,9 +91,13 @@ TEST(FxBuildingBlocks, TanhMatchesTheLibraryAndIsOdd)
     {
         const double exact = std::tanh((double)x);
         const float t = acoustic::detail::tanhFloat(x);
-        ASSERT_NEAR(t, exact, 2e-6 * std::abs(exact) + 1e-30) << x;
+        ASSERT_NEAR(t, exact, 4e-7 * std::abs(exact) + 1e-30) << x;
+        ASSERT_LE(std::abs(t), 1.0f) << x;
         ASSERT_EQ(acoustic::detail::tanhFloat(-x), -t);
     }
+    // Small arguments, where a relative error is easiest to lose, on a logarithmic grid.
+    for (float x = 1e-6f; x < 12.0f; x *= 1.001f)
+        ASSERT_NEAR(acoustic::detail::tanhFloat(x), std::tanh((double)x), 4e-7 * std::tanh((double)x)) << x;
     EXPECT_EQ(acoustic::detail::tanhFloat(0.0f), 0.0f);
     EXPECT_EQ(acoustic::detail::tanhFloat(1e-20f), 1e-20f);
     EXPECT_EQ(acoustic::detail::tanhFloat(100.0f), 1.0f);
