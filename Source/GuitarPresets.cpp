@@ -184,8 +184,8 @@ juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::Val
     const auto document =
         juce::String::fromUTF8(reinterpret_cast<const char*>(text), static_cast<int>(textSize));
     // Document type declarations can define entities that expand without bound or name outside
-    // files, and a processing instruction inside an element hangs JUCE's parser; no preset ever
-    // holds either, so neither is parsed.
+    // files, a processing instruction inside an element hangs JUCE's parser and deep nesting
+    // overflows its stack; no preset ever holds any of these, so they are not parsed.
     if (!xmlSafeToParse(document))
         return juce::Result::fail("Unsupported preset document.");
 
@@ -220,6 +220,8 @@ juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::Val
         return juce::Result::fail("Invalid preset name.");
 
     tree = juce::ValueTree::fromXml(*stateXml);
+    if (!uniquePropertyNames(tree))
+        return juce::Result::fail("Invalid preset file.");
     return validate(tree, lenient);
 }
 } // namespace acoustic

@@ -60,6 +60,8 @@ void AcousticProcessor::setStateInformation(const void* data, int size)
     if (xml == nullptr || xml->getTagName() != state.state.getType().toString())
         return;
     auto tree = juce::ValueTree::fromXml(*xml);
+    if (!uniquePropertyNames(tree))
+        return;
 
     // Complete the document: a parameter it lacks gets its default, except "legato", which did
     // not exist when such documents were written and so restores off, as they sounded then. A

@@ -1,5 +1,10 @@
 #include "XmlScreen.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
 namespace acoustic
 {
 namespace
@@ -21,6 +26,21 @@ bool completeReferences(juce::String::CharPointerType p)
             return false;
         p = q;
     }
+    return true;
+}
+
+// At most `limit` element starts: each "<" not followed by "/", "!" or "?" counts, wherever it
+// stands (in a comment or a quoted value too), so no document can nest deeper than the count,
+// however the parser reads it.
+bool elementsWithin(const juce::String& text, int limit)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    int starts = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] == '<' && (i + 1 == size || std::strchr("/!?", bytes[i + 1]) == nullptr) &&
+            ++starts > limit)
+            return false;
     return true;
 }
 } // namespace
@@ -64,6 +84,27 @@ bool validUtf8(const void* data, size_t size)
     return true;
 }
 
+bool uniquePropertyNames(const juce::ValueTree& tree)
+{
+    std::vector<juce::ValueTree> pending{tree};
+    std::vector<const void*> names;
+    while (!pending.empty())
+    {
+        const auto node = pending.back();
+        pending.pop_back();
+        names.clear();
+        // Identifiers are pooled: one name, one address.
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            names.push_back(node.getPropertyName(i).getCharPointer().getAddress());
+        std::sort(names.begin(), names.end(), std::less<const void*>());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end())
+            return false;
+        for (const auto& child : node)
+            pending.push_back(child);
+    }
+    return true;
+}
+
 bool xmlSafeToParse(const juce::String& text)
 {
     if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"))
@@ -78,6 +119,7 @@ bool xmlSafeToParse(const juce::String& text)
             return false;
         p += end + 2;
     }
-    return p.indexOf(juce::CharPointer_ASCII("<?")) < 0 && completeReferences(text.getCharPointer());
+    return p.indexOf(juce::CharPointer_ASCII("<?")) < 0 && completeReferences(text.getCharPointer()) &&
+           elementsWithin(text, maximumXmlElements);
 }
 } // namespace acoustic

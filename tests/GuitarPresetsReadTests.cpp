@@ -1,5 +1,6 @@
 // Name rules, state validation and preset file reading of the preset store.
 #include "PresetFixture.h"
+#include "XmlScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,12 @@ const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 juce::String wrapped(const juce::String& wrapperAttributes, const juce::String& inner)
 {
     return "<KelmoAcousticStatePreset" + wrapperAttributes + ">" + inner + "</KelmoAcousticStatePreset>";
+}
+
+// `depth` elements, each inside the one before.
+juce::String nested(int depth)
+{
+    return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth);
 }
 
 juce::MemoryBlock utf8(const juce::String& text)
@@ -383,7 +390,27 @@ TEST(PresetRead, Messages)
          utf8(wrapped(" format=\"1\" name=\"&#x52;ock&#32;2\"", bareState(" schema=\"4\"", all))),
          {},
          "Rock 2"},
+        {"elements up to the limit", utf8(nested(acoustic::maximumXmlElements)),
+         "Unsupported preset for Kelmo Acoustic."},
+        {"nested beyond the limit", utf8(nested(acoustic::maximumXmlElements + 1)),
+         "Unsupported preset document."},
+        {"elements beyond the limit side by side",
+         utf8(wrapped(" format=\"1\" name=\"Warm\"",
+                      bareState(" schema=\"4\"", all + juce::String::repeatedString("<!-- <x/> -->", 600)))),
+         "Unsupported preset document."},
         {"not XML", utf8("this is not a preset"), "Invalid preset file."},
+        {"attribute given twice",
+         utf8(wrapped(" format=\"1\" name=\"Warm\"",
+                      bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) +
+                                                     "<PARAM id=\"strum\" value=\"10\" value=\"900\"/>"))),
+         "Invalid preset file."},
+        {"attribute given twice, once in base64",
+         utf8(wrapped(" format=\"1\" name=\"Warm\"",
+                      bareState(" schema=\"4\"", paramsXml(p, 32, {"strum"}) +
+                                                     "<PARAM id=\"strum\" value=\"10\" base64:value=\"" +
+                                                     juce::MemoryBlock("900", 3).toBase64Encoding() +
+                                                     "\"/>"))),
+         "Invalid preset file."},
         {"unclosed element", utf8(goodWrapped.substring(0, goodWrapped.length() / 2)),
          "Invalid preset file."},
         {"other root", utf8("<SomethingElse format=\"1\" name=\"Warm\"/>"),

@@ -3,6 +3,7 @@
 #include "PresetFixture.h"
 #include "Processor.h"
 #include "SoundingProcessor.h"
+#include "XmlScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,12 @@ TEST_F(StateTest, WhatARestoreIgnores)
              withBytes("<!-- ", {0xc0, 0x80}, " -->" + validText.fromFirstOccurrenceOf("?>", false, false)))},
         {"lead byte at the end", captureBytes(withBytes(validText, {0xf4}, {}))},
         {"sequence cut by the zero byte", captureBytes(withBytes(validText + "<!-- ", {0xe2, 0x82}, {}))},
+        {"deep nesting", captureText("<KelmoAcousticState>" +
+                                     juce::String::repeatedString("<a>", acoustic::maximumXmlElements) +
+                                     juce::String::repeatedString("</a>", acoustic::maximumXmlElements) +
+                                     "</KelmoAcousticState>")},
+        {"a value given twice", captureText(validText.replace("<PARAM id=\"strum\" value=",
+                                                              "<PARAM id=\"strum\" value=\"9\" value="))},
         {"bytes FF", captureBytes(withBytes(validText.upToLastOccurrenceOf("/>", true, false),
                                             {0xff, 0xff, 0xff}, "</KelmoAcousticState>"))},
     };
