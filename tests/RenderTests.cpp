@@ -86,8 +86,13 @@ double onsetNear(const Rendered& r, double seconds, double searchAfter)
     float peak = 0.0f;
     for (size_t i = at(seconds - 0.002); i < to; ++i)
         peak = std::max({peak, std::abs(r.left[i]), std::abs(r.right[i])});
+    // Earlier notes may still ring: the onset is where the level first rises clearly above
+    // what rang just before the note.
+    float ringing = 0.0f;
+    for (size_t i = at(seconds - 0.012); i < at(seconds - 0.002); ++i)
+        ringing = std::max({ringing, std::abs(r.left[i]), std::abs(r.right[i])});
     for (size_t i = from; i < to; ++i)
-        if (std::max(std::abs(r.left[i]), std::abs(r.right[i])) >= 0.2f * peak)
+        if (std::max(std::abs(r.left[i]), std::abs(r.right[i])) >= ringing + 0.01f * peak)
             return double(i) / 48000.0;
     return -1.0;
 }
@@ -107,9 +112,9 @@ TEST_F(Render, NotesSoundAtTheirTimesAcrossTheTempoMap)
     // A block size that divides nothing, so events fall at every offset inside a block.
     const auto r = render(tempoChangeSong(), 97, 0.5);
     const double latency = r.result.latencySamples / 48000.0;
-    // Playback starts 2 ms before a recording's onset, and a plucked note then takes a few
-    // milliseconds more to rise to a fifth of its peak.
-    const double attack = 0.002 + 0.006;
+    // Playback starts 2 ms before a recording's onset; the first clear rise then follows
+    // within a millisecond.
+    const double attack = 0.002 + 0.001;
     for (double t : tempoChangeTimes)
     {
         const double onset = onsetNear(r, t, 0.1 + latency);
