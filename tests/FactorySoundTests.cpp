@@ -328,9 +328,12 @@ TEST_F(FactoryTest, EffectPresets)
 TEST_F(FactoryTest, Tunings)
 {
     processor.setParameter("capo", 4.0f);
-    const auto& list = processor.tunings.presets;
+    // A user tuning after the built-ins, as the tunings file would add one.
+    auto& list = processor.tunings.presets;
     ASSERT_GE(list.size(), 9u);
-    for (int index : {3, 8, 0})
+    list.push_back({"Open C test", {36, 43, 48, 55, 60, 64}});
+    const int user = static_cast<int>(list.size()) - 1;
+    for (int index : {3, 8, user, 0})
     {
         processor.loadTuning(index);
         for (size_t s = 0; s < 6; ++s)
