@@ -11,7 +11,7 @@ packages=(
     libgl-dev mesa-common-dev lv2-dev
     googletest libgtest-dev libbenchmark-dev
     libebur128-dev sox xvfb xauth
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm locales
 )
 
 missing=()
