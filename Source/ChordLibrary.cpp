@@ -1,6 +1,7 @@
 #include "ChordLibrary.h"
 
 #include "ChordData.h"
+#include "JsonScreen.h"
 #include "VarNumber.h"
 
 #include <bitset>
@@ -179,7 +180,7 @@ void ChordLibrary::load(const juce::String& documentText)
     // thread, which may ask for names once a library exists.
     pitchName(0);
 
-    const juce::var document = juce::JSON::parse(documentText);
+    const juce::var document = parseScreenedJson(documentText);
     const juce::Array<juce::var>* list = document["qualities"].getArray();
     if (list == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include "Tunings.h"
 
 #include "ChordLibrary.h"
+#include "JsonScreen.h"
 #include "VarNumber.h"
 
 namespace acoustic
@@ -27,8 +28,10 @@ juce::File TuningLibrary::defaultFile()
 
 bool TuningLibrary::allowed(const std::array<int, 6>& notes) noexcept
 {
+    // Compared against the ends of the range, not by difference, which overflows for notes near
+    // the ends of int (a file can hold any number).
     for (size_t s = 0; s < 6; ++s)
-        if (std::abs(notes[s] - standardTuning[s]) > 12)
+        if (notes[s] < standardTuning[s] - 12 || notes[s] > standardTuning[s] + 12)
             return false;
     return true;
 }
@@ -57,7 +60,7 @@ void TuningLibrary::load()
     const auto* text = static_cast<const char*>(bytes.getData());
     if (!juce::CharPointer_UTF8::isValidString(text, (int)bytes.getSize()))
         return;
-    const juce::var document = juce::JSON::parse(juce::String::fromUTF8(text, (int)bytes.getSize()));
+    const juce::var document = parseScreenedJson(juce::String::fromUTF8(text, (int)bytes.getSize()));
     const juce::Array<juce::var>* entries = document.getArray();
     if (entries == nullptr)
         return;

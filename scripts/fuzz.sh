@@ -24,9 +24,8 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKELMO_FUZZ=ON -DKELMO_BUILD_TESTS=OFF -DKELMO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --parallel "$jobs" --target "${targets[@]/#/kelmo_fuzz_}"
 
-# Any report stops the target that hit it; fuzz/ubsan.supp lists the one third-party report
-# that only prints (see fuzz/CMakeLists.txt).
-export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
+# Any report stops the target that hit it.
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 for name in "${targets[@]}"; do

@@ -1,8 +1,10 @@
 // Documents with numbers no real file holds: found by the chord document and tunings file
-// fuzzers (fuzz/), where any value a JSON number can take reaches the readers. Each case must be
+// fuzzers (fuzz/), where any value a JSON number can take reaches the readers, and numbers so
+// long that JUCE's JSON parser itself overflows on them. Each case must be
 // read without undefined behaviour (the address and undefined-behaviour run,
 // scripts/sanitize.sh address, checks that) and give the result a careful reader would.
 #include "ChordLibrary.h"
+#include "JsonScreen.h"
 #include "Tunings.h"
 #include "VarNumber.h"
 
@@ -83,10 +85,99 @@ TEST(MalformedTuningsFile, HugeNotesAreOutOfRangeNotWrapped)
         {"name": "Wrapped", "notes": [4294967336, 45, 50, 55, 59, 64]},
         {"name": "Huge", "notes": [1e10, 45, 50, 55, 59, 64]},
         {"name": "Tiny", "notes": [-1e300, 45, 50, 55, 59, 64]},
-        {"name": "Long", "notes": [40, 45, 50, 55, 59, 99999999999999999999]},
         {"name": "Fine", "notes": [40.5, "45", 50, 55, 59, 64]}])"));
     const TuningLibrary library(file);
     ASSERT_EQ(library.presets.size(), size_t(TuningLibrary::builtInCount + 1));
     EXPECT_EQ(library.presets.back().name, "Fine");
     EXPECT_EQ(library.presets.back().notes, standardTuning);
+}
+
+TEST(JsonScreen, RefusesOnlyNumbersTheParserCannotHold)
+{
+    const struct
+    {
+        const char* text;
+        bool safe;
+    } cases[] = {
+        {"[999999999999999999]", true}, // 18 digits
+        {"[9999999999999999999]", false},
+        {"[-9999999999999999999]", false},
+        {"[-12345678901234]", true}, // a minus sign before an integer is no exponent sign
+        {"[00000000000000000000000001]", true},
+        {"[12345678901234567890.5]", false},
+        {"[1e999999999]", true}, // 9 exponent digits
+        {"[1e4294967296]", false},
+        {"[1E+4294967296]", false},
+        {"[1e-4294967296]", false},
+        {"[2.5e000000000000012]", true},
+        {"[0.123456789012345678901234567890123]", true},
+        {R"([1.5e10, "99999999999999999999"])", true},
+        {R"(['12345678901234567890 "'])", true},
+        {R"(["a\"12345678901234567890"])", true},
+        {R"(["a\\", 12345678901234567890])", false},
+        {R"({"e": 12345678901234567890})", false},
+        {R"(["never closed 12345678901234567890)", true},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(jsonSafeToParse(c.text), c.safe) << c.text;
+        if (!c.safe)
+        {
+            EXPECT_TRUE(parseScreenedJson(c.text).isVoid()) << c.text;
+        }
+    }
+    EXPECT_EQ(parseScreenedJson("[1.5e3, -7, \"x\"]").toString(),
+              juce::JSON::parse("[1.5e3, -7, \"x\"]").toString());
+    EXPECT_EQ(int(parseScreenedJson("[999999999999999999]")[0].toString().length()), 18);
+}
+
+TEST(MalformedTuningsFile, NumbersTooLongToReadMakeTheFileUnreadableAndKeptAside)
+{
+    for (const char* number : {"99999999999999999999", "4e4294967296", "-1e-99999999999"})
+    {
+        const juce::TemporaryFile temp(".json");
+        const auto file = temp.getFile();
+        const juce::String text = juce::String(R"([{"name": "Fine", "notes": [40, 45, 50, 55, 59, 64]}, )") +
+                                  R"({"name": "Long", "notes": [40, 45, 50, 55, 59, )" + number + "]}]";
+        ASSERT_TRUE(file.replaceWithText(text));
+        TuningLibrary library(file);
+        EXPECT_EQ(library.presets.size(), size_t(TuningLibrary::builtInCount)) << number;
+        EXPECT_EQ(file.loadFileAsString(), text);
+
+        // Saving over it keeps the unreadable file beside the new one.
+        ASSERT_TRUE(library.save("Mine", standardTuning));
+        const auto copy = file.getSiblingFile(file.getFileNameWithoutExtension() + "-unreadable.json");
+        EXPECT_EQ(copy.loadFileAsString(), text) << number;
+        copy.deleteFile();
+    }
+}
+
+TEST(MalformedChordDocument, NumbersTooLongToReadGiveAnEmptyLibrary)
+{
+    const ChordLibrary library(juce::String(R"({"qualities": [{"name": "Major", "suffix": "",
+        "intervals": [0, 4, 7], "group": "Triads", "roots": [[[-1, 3, 2, 0, 1, 0]]]},
+        {"name": "Far", "suffix": "f", "intervals": [0, 1e9999999999], "group": "X", "roots": []}]})"));
+    EXPECT_TRUE(library.qualities.empty());
+    EXPECT_EQ(library.shapeCount, 0);
+}
+
+TEST(MalformedTuningsFile, AllowedRangeHoldsAtItsEdgesAndAtTheEndsOfInt)
+{
+    // The low E string may go an octave either way: 28 to 52.
+    const struct
+    {
+        int lowString;
+        bool allowed;
+    } cases[] = {{28, true},
+                 {52, true},
+                 {27, false},
+                 {53, false},
+                 {std::numeric_limits<int>::min(), false},
+                 {std::numeric_limits<int>::max(), false}};
+    for (const auto& c : cases)
+    {
+        auto notes = standardTuning;
+        notes[0] = c.lowString;
+        EXPECT_EQ(TuningLibrary::allowed(notes), c.allowed) << c.lowString;
+    }
 }

@@ -1,0 +1,70 @@
+#include "JsonScreen.h"
+
+namespace acoustic
+{
+namespace
+{
+constexpr int maxIntegerDigits = 18; // 10^18 - 1 fits a signed 64-bit value with room for one more step
+constexpr int maxExponentDigits = 9; // 10^9 - 1 fits an int likewise
+} // namespace
+
+bool jsonSafeToParse(const juce::String& text)
+{
+    juce::juce_wchar quote = 0; // the quote of the string being skipped, 0 outside strings
+    juce::juce_wchar previous = 0, beforePrevious = 0; // outside strings
+    const auto remember = [&](juce::juce_wchar c)
+    {
+        beforePrevious = previous;
+        previous = c;
+    };
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const juce::juce_wchar c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+                ++p; // the escaped character, a quote included
+            }
+            else if (c == quote)
+                quote = 0;
+            remember(c);
+            continue;
+        }
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            remember(c);
+            continue;
+        }
+        if (!juce::CharacterFunctions::isDigit(c))
+        {
+            remember(c);
+            continue;
+        }
+
+        // A run of digits: an exponent after "e", "e+" or "e-", a fraction after ".", else an
+        // integer part. Leading zeros do not count; the parser skips them too.
+        const auto isE = [](juce::juce_wchar x) { return x == 'e' || x == 'E'; };
+        const bool exponent = isE(previous) || ((previous == '+' || previous == '-') && isE(beforePrevious));
+        const bool fraction = previous == '.';
+        int significant = c != '0' ? 1 : 0;
+        while (juce::CharacterFunctions::isDigit(*p))
+            if (p.getAndAdvance() != '0' || significant > 0)
+                ++significant;
+        if (!fraction && significant > (exponent ? maxExponentDigits : maxIntegerDigits))
+            return false;
+        remember('0');
+    }
+    return true;
+}
+
+juce::var parseScreenedJson(const juce::String& text)
+{
+    if (!jsonSafeToParse(text))
+        return {};
+    return juce::JSON::parse(text);
+}
+} // namespace acoustic

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace acoustic
+{
+// True when the text may be given to JUCE 7's JSON parser without reaching its number faults.
+// The parser gathers the integer digits of a number in a signed 64-bit value and the digits of
+// an exponent in an int, without overflow checks, so a number such as 99999999999999999999 or
+// 1e4294967296 is undefined behaviour and in practice reads as some unrelated value, which a
+// reader could then take for a plausible one. Refused is text in which, outside strings, a
+// number's integer part has more than 18 significant digits or its exponent more than 9.
+// Fractional digits are not limited (the parser keeps only the significant ones). No document
+// this instrument reads holds such numbers. Any thread; not real-time safe.
+bool jsonSafeToParse(const juce::String& text);
+
+// The parsed document, or a void var when the text is refused by jsonSafeToParse or is not JSON.
+juce::var parseScreenedJson(const juce::String& text);
+} // namespace acoustic
