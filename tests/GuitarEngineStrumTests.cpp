@@ -239,7 +239,8 @@ TEST_F(StrumTest, PluckPlaysOneStringNowAndIgnoresFretsOutOfRange)
     {
         int string, fret;
         bool plays;
-    } cases[] = {{6, 3, false}, {-1, 3, false}, {1, 1, false}, {1, 2, true}, {0, 19, true}, {0, 20, false}, {3, 19, true}, {3, 20, false}};
+    } cases[] = {{6, 3, false}, {-1, 3, false}, {1, 1, false}, {1, 2, true},
+                 {0, 19, true}, {0, 20, false}, {3, 19, true}, {3, 20, false}};
     for (const auto& c : cases)
     {
         const int before = engine.queuedEvents();
@@ -320,8 +321,11 @@ struct BeatCase
 {
     const char* name;
     bool legato;
-    double gapMs;   // new chord key this long after the old key went up
-    bool keepsBeat; // the next note stays on the old grid
+    int gap;              // samples from letting the old key go (at 14000) to the new key
+    std::int64_t first;   // when the new chord's first note sounds
+    int firstString;      // and on which string
+    std::int64_t second;  // when its next note sounds
+    int stepsAfterSecond; // auto-pick steps counted by then
 };
 
 class AutoPickBeatTest : public AutoPickTest, public testing::WithParamInterface<BeatCase>
@@ -341,29 +345,24 @@ TEST_P(AutoPickBeatTest, AChordKeyChangeKeepsTheGridOnlyForALegatoMove)
     EXPECT_EQ(first[0].string, 1);
     engine.handle(noteOff(48)); // at 14000, before the second step
     EXPECT_TRUE(engine.autoPickStopped());
-    const int gap = (int)(c.gapMs * 48.0);
-    EXPECT_TRUE(runAndCollect(engine, gap).empty()); // halted: the step at 14400 is skipped
-    engine.handle(noteOn(57));                       // A x02220
-    const auto next = runAndCollect(engine, 14400);
-    ASSERT_FALSE(next.empty());
-    if (c.keepsBeat)
-    {
-        // Caught up by whole steps: the grid point at 28800 is step 2 of the pattern 1 2 3 4 5.
-        EXPECT_EQ(next[0].time, 28800);
-        EXPECT_EQ(next[0].string, 3);
-        EXPECT_EQ(engine.autoPickStep(), 3);
-    }
-    else
-    {
-        EXPECT_EQ(next[0].time, 14000 + gap);
-        EXPECT_EQ(next[0].string, 1);
-    }
+    EXPECT_TRUE(runAndCollect(engine, c.gap).empty()); // halted: the step at 14400 is skipped
+    engine.handle(noteOn(57));                         // A x02220, ascending 1 2 3 4 5
+    const auto next = runAndCollect(engine, (int)(c.second - engine.now()) + 1);
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[0].time, c.first);
+    EXPECT_EQ(next[0].string, c.firstString);
+    EXPECT_EQ(next[1].time, c.second);
+    EXPECT_EQ(engine.autoPickStep(), c.stepsAfterSecond);
 }
 
+// Keeping the beat, the grid (0, 14400, 28800, ...) and the step count go on as if the chord
+// had never changed: missed grid points are skipped by whole steps, and a step that fell due
+// just before the new key plays at once. Otherwise the new chord starts its pattern at once.
 INSTANTIATE_TEST_SUITE_P(Gaps, AutoPickBeatTest,
-                         testing::Values(BeatCase{"LegatoWithin40ms", true, 30.0, true},
-                                         BeatCase{"LegatoAfter50ms", true, 50.0, false},
-                                         BeatCase{"NotLegato", false, 30.0, false}),
+                         testing::Values(BeatCase{"LegatoWithin40ms", true, 1440, 28800, 3, 43200, 4},
+                                         BeatCase{"LegatoStepJustMissed", true, 401, 14401, 2, 28800, 3},
+                                         BeatCase{"LegatoAfter50ms", true, 2400, 16400, 1, 30800, 2},
+                                         BeatCase{"NotLegato", false, 1440, 15440, 1, 29840, 2}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AutoPickTest, ChordKeyVelocityScalesTheAutoPickNotes)

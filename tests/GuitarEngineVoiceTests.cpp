@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using namespace engine_test;
 using acoustic::GuitarEngine;
 
@@ -242,6 +244,60 @@ TEST_F(VoiceTest, PalmDampingDecaysWithA62_5msTimeConstantAndDarkensTheTone)
     const int open = (pluckNow(2, 3, 0.5f), engine.stringVoiceIndex(2));
     run(engine, 2999);
     EXPECT_FLOAT_EQ(engine.voice(open).envelope, 1.0f);
+}
+
+// Amplitude of a sine of known frequency in x[from, to), fitted by least squares on its sine
+// and cosine parts.
+double sineAmplitude(const std::vector<double>& x, double hz, int from, int to)
+{
+    double a = 0.0, b = 0.0;
+    const double w = 2.0 * juce::MathConstants<double>::pi * hz / 48000.0;
+    for (int n = from; n < to; ++n)
+    {
+        a += x[(size_t)n] * std::sin(w * n);
+        b += x[(size_t)n] * std::cos(w * n);
+    }
+    return 2.0 * std::hypot(a, b) / (to - from);
+}
+
+// Heard at the output: full palm damping lets a note fall by 1/e every 62.5 ms and passes it
+// through the one-pole tone filter 1 + k (1 - lowpass), k = -0.82, with its corner at 1800 Hz.
+TEST_F(VoiceTest, PalmDampingIsHeardAsADecayAndADarkerTone)
+{
+    static const auto sines = makeSet(Signal::sine, 12000);
+    engine.setBank(sines.get());
+    const int note = pitchOf(5, 19); // B5, 987.8 Hz: well inside the filter's slope
+    const double hz = midiHz(note);
+
+    const auto render = [&](float palm)
+    {
+        auto s = plainSettings();
+        s.style = 1;
+        s.palm = palm;
+        apply(s);
+        engine.stop();
+        engine.pluck(5, 19, 0.5f);
+        const auto out = run(engine, 6000);
+        return std::vector<double>(out.begin(), out.end());
+    };
+    const auto open = render(0.0f);
+    auto damped = render(1.0f);
+
+    // The decay: the damped note against the open one, over ten cycles (486 samples) each.
+    const double early = sineAmplitude(damped, hz, 1000, 1486) / sineAmplitude(open, hz, 1000, 1486);
+    const double later = sineAmplitude(damped, hz, 4000, 4486) / sineAmplitude(open, hz, 4000, 4486);
+    EXPECT_NEAR(later / early, std::exp(-1.0), 0.002); // 3000 samples apart
+
+    // The tone: with the decay taken out, what is left is the filter's response at that pitch.
+    const double decay = std::exp(-16.0 / 48000.0);
+    for (size_t n = 0; n < damped.size(); ++n)
+        damped[n] /= std::pow(decay, (double)n);
+    const double c = std::exp(-2.0 * juce::MathConstants<double>::pi * 1800.0 / 48000.0);
+    const std::complex<double> z = std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * hz / 48000.0);
+    const std::complex<double> lowpass = (1.0 - c) / (1.0 - c * z);
+    const double response = std::abs(1.0 - 0.82 * (1.0 - lowpass));
+    ASSERT_LT(response, 0.9); // the check below tells a darker tone from an unfiltered one
+    EXPECT_NEAR(sineAmplitude(damped, hz, 500, 5500) / sineAmplitude(open, hz, 500, 5500), response, 0.002);
 }
 
 TEST_F(VoiceTest, ARecordingFadesOverItsLast8msAndEndsTwoFramesBeforeTheEnd)

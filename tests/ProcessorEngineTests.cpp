@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -215,6 +216,21 @@ TEST_P(ChordKeyTest, KeySixtyTwoStrumsTheDChordOnItsShapesStrings)
 
     const auto shape = processor->chords.midiShape(62, c.quality, 0, -1, processor->guitarSetup());
     ASSERT_GT(shape.voices(), 0);
+    // The fingering is a D chord of that quality: the root sounds, and nothing outside the chord.
+    ASSERT_LT((size_t)c.quality, processor->chords.qualities.size());
+    const auto* quality = &processor->chords.qualities[(size_t)c.quality];
+    bool rootSounds = false;
+    for (int s = 0; s < 6; ++s)
+    {
+        if (shape.frets[(size_t)s] < 0)
+            continue;
+        const int pitchClass = (shape.frets[(size_t)s] + shape.tuning[(size_t)s]) % 12;
+        rootSounds = rootSounds || pitchClass == 2;
+        const bool inChord = std::any_of(quality->intervals.begin(), quality->intervals.end(),
+                                         [&](int interval) { return (2 + interval) % 12 == pitchClass; });
+        EXPECT_TRUE(inChord) << "string " << s << " sounds pitch class " << pitchClass;
+    }
+    EXPECT_TRUE(rootSounds);
 
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8)100), 0);
