@@ -155,18 +155,30 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     const float smoothing = pressureSmoothing;
     int active = 0;
 
+    // Two passes: first every voice reads its recording, then every voice is filtered, mixed
+    // and advanced. Each read is a long chain of dependent work; with nothing else between
+    // them the processor overlaps the reads of many voices instead of waiting on each in turn.
+    std::array<int, maxVoices> live;
+    std::array<float, maxVoices> readLeft, readRight;
+    int liveCount = 0;
     for (int i = 0; i < voiceCount; ++i)
     {
         auto& v = voices[(size_t)i];
         if (v.sample == nullptr)
             continue;
-        const GuitarSample& recording = *v.sample;
-        if (v.position >= recording.frames - 2 || v.envelope * v.gate < silenceLevel)
+        if (v.position >= v.sample->frames - 2 || v.envelope * v.gate < silenceLevel)
         {
             freeVoice(i);
             continue;
         }
+        readStereo(*v.sample, v.position, v.taps, readLeft[(size_t)liveCount], readRight[(size_t)liveCount]);
+        live[(size_t)liveCount++] = i;
+    }
 
+    for (int n = 0; n < liveCount; ++n)
+    {
+        auto& v = voices[(size_t)live[(size_t)n]];
+        const GuitarSample& recording = *v.sample;
         const auto ch = (size_t)v.channel - 1;
         const double played = v.position - recording.startFrame;
         const double remaining = recording.frames - v.position;
@@ -175,8 +187,8 @@ void GuitarEngine::tick(float& left, float& right) noexcept
             remaining < fadeOutFrames ? (float)std::max(0.0, remaining * fadeOutScale) : 1.0f;
         const float amp = fadeOut * v.gate * v.envelope * v.gain * fadeIn * channelGain[ch];
 
-        float l, r;
-        readStereo(recording, v.position, v.taps, l, r);
+        const float l = readLeft[(size_t)n];
+        const float r = readRight[(size_t)n];
         v.lowpass[0] = (1.0f - c) * l + c * v.lowpass[0];
         v.lowpass[1] = (1.0f - c) * r + c * v.lowpass[1];
 
@@ -190,10 +202,15 @@ void GuitarEngine::tick(float& left, float& right) noexcept
         float pressure = channelPressure[ch];
         if (v.midiNote >= 0)
             pressure = std::max(pressure, notePressure[ch][(size_t)v.midiNote]);
-        v.pressure = (1.0f - smoothing) * pressure + smoothing * v.pressure;
-
-        v.position += (1.0 + (double)((v.pressure * 0.0145f + modulation[ch] * 0.0025f) * lfo)) *
-                      pitchBend[ch] * v.increment;
+        // Most notes are played without pressure or modulation: then the smoothing stays at 0
+        // and the vibrato factor is exactly 1, so both are skipped with the same result.
+        if (pressure != 0.0f || v.pressure != 0.0f)
+            v.pressure = (1.0f - smoothing) * pressure + smoothing * v.pressure;
+        const float vibratoDepth = v.pressure * 0.0145f + modulation[ch] * 0.0025f;
+        if (vibratoDepth != 0.0f)
+            v.position += (1.0 + (double)(vibratoDepth * lfo)) * pitchBend[ch] * v.increment;
+        else
+            v.position += pitchBend[ch] * v.increment;
         v.envelope *= v.envelopeDecay;
 
         if (v.gateProgress < 1.0f)

@@ -54,7 +54,9 @@ inline const acoustic::ChordLibrary& benchChords()
 }
 
 // Starts `count` voices and keeps them all at full level: the engine is monophonic per string,
-// so the notes beyond the sixth would otherwise fade within 9 ms.
+// so the notes beyond the sixth would otherwise fade within 9 ms. The notes start 61 samples
+// apart, as in a passage, so that their read positions do not all fall on the same cache sets
+// (the recordings are equally aligned blocks).
 inline void startVoices(GuitarEngine& engine, int count)
 {
     engine.stop();
@@ -64,14 +66,23 @@ inline void startVoices(GuitarEngine& engine, int count)
     engine.setSettings(s);
     engine.setBank(&benchSet());
     float l = 0.0f, r = 0.0f;
+    const auto holdAll = [&]
+    {
+        // A gate moving back to full level counts as a fade shorter than the next note's 9 ms
+        // release, so that release leaves it running.
+        for (int i = 0; i < GuitarEngine::maxVoices; ++i)
+            if (engine.voice(i).sample != nullptr)
+                engine.moveGate(const_cast<GuitarEngine::Voice&>(engine.voice(i)), 1.0f, 0.1f);
+    };
     for (int i = 0; i < count; ++i)
     {
         engine.pluck(i % 6, (i / 6) % notesPerString, 0.6f);
         engine.tick(l, r);
+        holdAll();
+        for (int t = 0; t < 60; ++t)
+            engine.tick(l, r);
     }
-    for (int i = 0; i < GuitarEngine::maxVoices; ++i)
-        if (engine.voice(i).sample != nullptr)
-            engine.moveGate(const_cast<GuitarEngine::Voice&>(engine.voice(i)), 1.0f, 0.1f);
+    holdAll();
     engine.tick(l, r);
 }
 
