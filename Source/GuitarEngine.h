@@ -48,11 +48,11 @@ public:
         float gate = 1.0f;                    // current gate level 0..1
         float gateFrom = 1.0f;
         float gateTo = 1.0f;
-        float gateProgress = 1.0f;      // 0..1 along the current gate movement
-        float gateStep = 0.0f;          // progress per sample, 0 when not moving
-        float brightness = 0.0f;        // pick-attack brightness, positive brighter
-        std::array<float, 2> lowpass{}; // one-pole low-pass state, left and right
-        float pressure = 0.0f;          // smoothed pressure driving vibrato
+        float gateProgress = 1.0f;     // 0..1 along the current gate movement
+        float gateStep = 0.0f;         // progress per sample, 0 when not moving
+        float brightness = 0.0f;       // pick-attack brightness, positive brighter
+        voice_reader::Frame lowpass{}; // one-pole low-pass state, left and right (lanes 0, 1)
+        float pressure = 0.0f;         // smoothed pressure driving vibrato
         std::int32_t string = 0;
         std::int32_t pitch = 0;
         std::int32_t midiNote = -1; // owning MIDI key, -1 for none

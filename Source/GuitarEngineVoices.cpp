@@ -136,8 +136,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     runAutoPick();
     dispatchDueEvents();
 
-    float outLeft = 0.0f;
-    float outRight = 0.0f;
+    voice_reader::Frame out{};
 
     lfoPhase += vibratoRadiansPerSecond / sampleRate;
     if (lfoPhase > juce::MathConstants<double>::twoPi)
@@ -159,7 +158,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     // and advanced. Each read is a long chain of dependent work; with nothing else between
     // them the processor overlaps the reads of many voices instead of waiting on each in turn.
     std::array<int, maxVoices> live;
-    std::array<float, maxVoices> readLeft, readRight;
+    std::array<voice_reader::Frame, maxVoices> read;
     int liveCount = 0;
     for (int i = 0; i < voiceCount; ++i)
     {
@@ -171,7 +170,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
             freeVoice(i);
             continue;
         }
-        readStereo(*v.sample, v.position, v.taps, readLeft[(size_t)liveCount], readRight[(size_t)liveCount]);
+        read[(size_t)liveCount] = readFrame(*v.sample, v.position, v.taps);
         live[(size_t)liveCount++] = i;
     }
 
@@ -187,17 +186,15 @@ void GuitarEngine::tick(float& left, float& right) noexcept
             remaining < fadeOutFrames ? (float)std::max(0.0, remaining * fadeOutScale) : 1.0f;
         const float amp = fadeOut * v.gate * v.envelope * v.gain * fadeIn * channelGain[ch];
 
-        const float l = readLeft[(size_t)n];
-        const float r = readRight[(size_t)n];
-        v.lowpass[0] = (1.0f - c) * l + c * v.lowpass[0];
-        v.lowpass[1] = (1.0f - c) * r + c * v.lowpass[1];
+        // Both channels at once, lane by lane.
+        const voice_reader::Frame x = read[(size_t)n];
+        v.lowpass = (1.0f - c) * x + c * v.lowpass;
 
         // The pick's brightness fades over the first 65 ms; palm damping darkens the whole note.
         const double attackLeft = 1.0 - played * v.attackScale;
         const float attack = attackLeft > 0.0 ? (float)attackLeft : 0.0f;
         const float k = v.brightness * attack - palmDarkening;
-        outLeft += (l + (l - v.lowpass[0]) * k) * amp;
-        outRight += (r + (r - v.lowpass[1]) * k) * amp;
+        out += (x + (x - v.lowpass) * k) * amp;
 
         float pressure = channelPressure[ch];
         if (v.midiNote >= 0)
@@ -227,8 +224,8 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     if (activeVoices.load(std::memory_order_relaxed) != active)
         activeVoices.store(active);
 
-    left = outLeft;
-    right = outRight;
+    left = out[0];
+    right = out[1];
     ++clock;
 }
 

@@ -33,13 +33,6 @@ inline float decode16(const std::uint8_t* p) noexcept
     return float(std::int16_t(std::uint16_t(p[0] | (p[1] << 8)))) * (1.0f / 32768.0f);
 }
 
-inline float catmullRom(float xm1, float x0, float x1, float x2, float t) noexcept
-{
-    return x0 + 0.5f * t *
-                    ((x1 - xm1) +
-                     t * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + t * (3.0f * (x0 - x1) + x2 - xm1)));
-}
-
 template <int Bytes> inline float decode(const std::uint8_t* p) noexcept
 {
     if constexpr (Bytes == 3)
@@ -48,13 +41,30 @@ template <int Bytes> inline float decode(const std::uint8_t* p) noexcept
         return decode16(p);
 }
 
+/** Both channels of one frame side by side (left, right, unused, unused): one packed
+    operation then does the work of two scalar ones, with the same result in each lane. */
+using Frame = float __attribute__((vector_size(16)));
+
+/** The same Catmull-Rom expression, term for term, on both channels at once. */
+inline Frame catmullRom(Frame xm1, Frame x0, Frame x1, Frame x2, float t) noexcept
+{
+    return x0 + 0.5f * t *
+                    ((x1 - xm1) +
+                     t * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + t * (3.0f * (x0 - x1) + x2 - xm1)));
+}
+
 /** The decoded taps of the frames first .. first+3 of both channels. */
 struct Taps
 {
     int first = -1000000; // no frame decoded yet
-    float left[4] = {};
-    float right[4] = {};
+    Frame frame[4] = {};
 };
+
+template <int Bytes, int Channels> inline Frame decodeFrame(const std::uint8_t* p) noexcept
+{
+    const float left = decode<Bytes>(p);
+    return Frame{left, Channels == 2 ? decode<Bytes>(p + Bytes) : left, 0.0f, 0.0f};
+}
 
 // Brings the taps to frames first .. first+3. Playback moves about one frame per sample, so
 // usually one frame is decoded and three are kept from the previous sample.
@@ -66,15 +76,10 @@ inline void refill(const std::uint8_t* data, Taps& taps, int first) noexcept
     if (shift == 1)
     {
         // The usual case: one frame on.
-        taps.left[0] = taps.left[1];
-        taps.left[1] = taps.left[2];
-        taps.left[2] = taps.left[3];
-        taps.right[0] = taps.right[1];
-        taps.right[1] = taps.right[2];
-        taps.right[2] = taps.right[3];
-        const auto* p = data + std::uint64_t(first + 3) * std::uint64_t(stride);
-        taps.left[3] = decode<Bytes>(p);
-        taps.right[3] = Channels == 2 ? decode<Bytes>(p + Bytes) : taps.left[3];
+        taps.frame[0] = taps.frame[1];
+        taps.frame[1] = taps.frame[2];
+        taps.frame[2] = taps.frame[3];
+        taps.frame[3] = decodeFrame<Bytes, Channels>(data + std::uint64_t(first + 3) * std::uint64_t(stride));
         taps.first = first;
         return;
     }
@@ -82,34 +87,25 @@ inline void refill(const std::uint8_t* data, Taps& taps, int first) noexcept
     if (shift > 0 && shift < 4)
     {
         for (int k = 0; k + shift < 4; ++k)
-        {
-            taps.left[k] = taps.left[k + shift];
-            taps.right[k] = taps.right[k + shift];
-        }
+            taps.frame[k] = taps.frame[k + shift];
         from = 4 - shift;
     }
     for (int k = from; k < 4; ++k)
-    {
-        const auto* p = data + std::uint64_t(first + k) * std::uint64_t(stride);
-        taps.left[k] = decode<Bytes>(p);
-        taps.right[k] = Channels == 2 ? decode<Bytes>(p + Bytes) : taps.left[k];
-    }
+        taps.frame[k] = decodeFrame<Bytes, Channels>(data + std::uint64_t(first + k) * std::uint64_t(stride));
     taps.first = first;
 }
 } // namespace voice_reader
 
-inline void readStereo(const GuitarSample& recording, double position, voice_reader::Taps& taps, float& left,
-                       float& right) noexcept
+/** Both channels at a fractional frame position, as a Frame (left in lane 0, right in lane 1).
+    Inlined into the voice loop: as a call it spends a fifth of its work saving registers. */
+forcedinline voice_reader::Frame readFrame(const GuitarSample& recording, double position,
+                                           voice_reader::Taps& taps) noexcept
 {
     const int i = int(position);
     // The taps are frames i-1 .. i+2; one more frame must follow for the 32-bit loads.
     if (position >= 1.0 && i + 3 < recording.frames)
     {
         const auto* data = static_cast<const std::uint8_t*>(recording.data.getData()) + recording.dataOffset;
-        // Dozens of voices each stream through their own recording, more streams than the
-        // hardware prefetcher follows: ask for the data a few cache lines ahead.
-        __builtin_prefetch(
-            data + std::uint64_t(i) * std::uint64_t(recording.channels * recording.bytesPerSample) + 256);
         if (taps.first != i - 1)
         {
             switch (recording.bytesPerSample * 4 + recording.channels)
@@ -128,18 +124,24 @@ inline void readStereo(const GuitarSample& recording, double position, voice_rea
                 break;
             default:
                 taps.first = -1000000;
-                left = recording.interpolate(0, position);
-                right = recording.interpolate(1, position);
-                return;
+                return voice_reader::Frame{recording.interpolate(0, position),
+                                           recording.interpolate(1, position), 0.0f, 0.0f};
             }
         }
         const float t = float(position - double(i));
-        left = voice_reader::catmullRom(taps.left[0], taps.left[1], taps.left[2], taps.left[3], t);
-        right = voice_reader::catmullRom(taps.right[0], taps.right[1], taps.right[2], taps.right[3], t);
-        return;
+        return voice_reader::catmullRom(taps.frame[0], taps.frame[1], taps.frame[2], taps.frame[3], t);
     }
     taps.first = -1000000;
-    left = recording.interpolate(0, position);
-    right = recording.interpolate(1, position);
+    return voice_reader::Frame{recording.interpolate(0, position), recording.interpolate(1, position), 0.0f,
+                               0.0f};
+}
+
+/** readFrame's two channels as separate values. */
+inline void readStereo(const GuitarSample& recording, double position, voice_reader::Taps& taps, float& left,
+                       float& right) noexcept
+{
+    const auto frame = readFrame(recording, position, taps);
+    left = frame[0];
+    right = frame[1];
 }
 } // namespace acoustic
