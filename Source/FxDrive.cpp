@@ -32,9 +32,9 @@ void DriveStage::reset() noexcept
         line.clear();
 }
 
-template <typename Style, typename Shape>
+template <typename Style, typename Shaped, typename Shape>
 void DriveStage::shape(float* left, float* right, int count, const DriveRows& rows, Style&& nextStyle,
-                       Shape&& curve) noexcept
+                       Shaped&& shaped, Shape&& curve) noexcept
 {
     // The filter states live in locals for the loop: the output pointers could alias members,
     // which would otherwise force every state through memory on every sample.
@@ -51,7 +51,7 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
     auto channel = [&](float& lt, float& la, float& lb, float x, float gain, float bias, float tone,
                        float cabinet, float level) noexcept
     {
-        const float z = curve(gain * x + bias) - offset;
+        const float z = shaped(x, gain, bias) - offset;
         lt = tone * lt + (1.0f - tone) * z;
         la = upper * la + (1.0f - upper) * lt;
         lb = lower * lb + (1.0f - lower) * la;
@@ -92,6 +92,22 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
     biasOffset = offset;
 }
 
+template <typename Four, typename Shape>
+void DriveStage::shapeWith(float* left, float* right, int count, const DriveRows& rows, float style,
+                           Four&& curveOfFour, Shape&& curve) noexcept
+{
+    // With the style at rest the curve of a sample depends on nothing before it, so it runs as a
+    // loop of its own over the four oversampled samples of each row value (four lanes at once
+    // where the curve allows it); the filters then follow sample by sample. Same operations,
+    // same results.
+    const float *gainRow = rows.gain, *biasRow = rows.bias;
+    for (float* channel : {left, right})
+        for (int k = 0; k + 4 <= count; k += 4)
+            curveOfFour(channel + k, gainRow[k >> 2], biasRow[k >> 2] * 0.0035f);
+    shape(
+        left, right, count, rows, [style] { return style; }, [](float u, float, float) { return u; }, curve);
+}
+
 void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept
 {
     auto up = oversampler->processSamplesUp(stereo);
@@ -103,6 +119,7 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
     {
         // A style crossfade: the style moves every oversampled sample.
         float current = 0.0f;
+        const auto curve = [&](float u) { return driveShape(current, u); };
         shape(
             left, right, count, rows,
             [&]
@@ -110,21 +127,32 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
                 current = styleSmoother.getNextValue();
                 return current;
             },
-            [&](float u) { return driveShape(current, u); });
+            [&](float x, float gain, float bias) { return curve(gain * x + bias); }, curve);
     }
     else
     {
         // One style for the whole chunk: its curve alone, without a test per sample.
         const float style = styleSmoother.getTargetValue();
-        const auto constant = [style] { return style; };
+        const auto each = [](auto&& curve)
+        {
+            return [curve](float* x, float gain, float bias) noexcept
+            {
+                for (int i = 0; i < 4; ++i)
+                    x[i] = curve(gain * x[i] + bias);
+            };
+        };
+        const auto warm = [](float u) { return driveCurve(0, u); };
+        const auto overdrive = [](float u) { return driveCurve(1, u); };
+        const auto fuzz = [](float u) { return driveCurve(2, u); };
+        const auto between = [style](float u) { return driveShape(style, u); };
         if (style == 0.0f)
-            shape(left, right, count, rows, constant, [](float u) { return driveCurve(0, u); });
+            shapeWith(left, right, count, rows, style, tanhFloat4, warm);
         else if (style == 1.0f)
-            shape(left, right, count, rows, constant, [](float u) { return driveCurve(1, u); });
+            shapeWith(left, right, count, rows, style, each(overdrive), overdrive);
         else if (style == 2.0f)
-            shape(left, right, count, rows, constant, [](float u) { return driveCurve(2, u); });
+            shapeWith(left, right, count, rows, style, each(fuzz), fuzz);
         else
-            shape(left, right, count, rows, constant, [style](float u) { return driveShape(style, u); });
+            shapeWith(left, right, count, rows, style, each(between), between);
     }
 
     oversampler->processSamplesDown(stereo);

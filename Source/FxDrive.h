@@ -106,10 +106,17 @@ private:
         OnePole tone, cabinetUpper, cabinetLower;
     };
 
-    // The shaping loop over the oversampled chunk, for a style source and its curve.
-    template <typename Style, typename Shape>
+    // The shaping loop over the oversampled chunk, for a style source, the shaped value of an
+    // input sample (shaped(x, gain, bias)) and the curve itself (for the bias offset).
+    template <typename Style, typename Shaped, typename Shape>
     void shape(float* left, float* right, int count, const DriveRows& rows, Style&& nextStyle,
-               Shape&& curve) noexcept;
+               Shaped&& shaped, Shape&& curve) noexcept;
+
+    // The same for a style at rest: the curve runs first over the whole chunk, then the filters.
+    // curveOfFour(x, gain, bias) shapes four samples in place: x = curve(gain·x + bias).
+    template <typename Four, typename Shape>
+    void shapeWith(float* left, float* right, int count, const DriveRows& rows, float style, Four&& curveOfFour,
+                   Shape&& curve) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     LinearSmoother styleSmoother;

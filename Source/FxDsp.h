@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <juce_audio_basics/juce_audio_basics.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 // The small building blocks that every stage of the effects chain shares. All are real-time safe
 // and may be called from any thread.
@@ -52,6 +55,38 @@ inline float tanhFloat(float x) noexcept
     q = q * c2 + 4.89352518554385e-03f;
     const float t = c * p / q;
     return std::abs(x) < 0.0004f ? x : t;
+}
+
+// tanhFloat of four values in place, x = tanhFloat(gain·x + bias) each: the same operations in the
+// same order on four lanes, so the results are those of tanhFloat bit for bit.
+inline void tanhFloat4(float* x, float gain, float bias) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 u = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gain), _mm_loadu_ps(x)), _mm_set1_ps(bias));
+    const __m128 limit = _mm_set1_ps(7.90531110763549805f);
+    // jlimit: below the lower end gives the lower end, above the upper end the upper end.
+    const __m128 c = _mm_min_ps(_mm_max_ps(u, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+    const __m128 c2 = _mm_mul_ps(c, c);
+    const auto step = [&c2](__m128 acc, float k) { return _mm_add_ps(_mm_mul_ps(acc, c2), _mm_set1_ps(k)); };
+    __m128 p = _mm_set1_ps(-2.76076847742355e-16f);
+    p = step(p, 2.00018790482477e-13f);
+    p = step(p, -8.60467152213735e-11f);
+    p = step(p, 5.12229709037114e-08f);
+    p = step(p, 1.48572235717979e-05f);
+    p = step(p, 6.37261928875436e-04f);
+    p = step(p, 4.89352455891786e-03f);
+    __m128 q = _mm_set1_ps(1.19825839466702e-06f);
+    q = step(q, 1.18534705686654e-04f);
+    q = step(q, 2.26843463243900e-03f);
+    q = step(q, 4.89352518554385e-03f);
+    const __m128 t = _mm_div_ps(_mm_mul_ps(c, p), q);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), u);
+    const __m128 tiny = _mm_cmplt_ps(magnitude, _mm_set1_ps(0.0004f));
+    _mm_storeu_ps(x, _mm_or_ps(_mm_and_ps(tiny, u), _mm_andnot_ps(tiny, t)));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = tanhFloat(gain * x[i] + bias);
+#endif
 }
 
 // One-pole low-pass state: s = a·s + (1 − a)·x. Its high-pass is x − s.

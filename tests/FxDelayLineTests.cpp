@@ -103,6 +103,25 @@ TEST(FxBuildingBlocks, TanhMatchesTheLibraryAndIsOdd)
     EXPECT_EQ(acoustic::detail::tanhFloat(100.0f), 1.0f);
 }
 
+// The four-lane form the drive uses must give tanhFloat's results bit for bit, including the
+// clamp, the tiny-argument bypass and the gain and bias applied first.
+TEST(FxBuildingBlocks, FourLaneTanhEqualsTanhBitForBit)
+{
+    const float gains[] = {1.0f, 0.37f, 17.8f, 251.2f};
+    const float biases[] = {0.0f, 0.0035f, -0.35f, 0.35f};
+    for (float gain : gains)
+        for (float bias : biases)
+            for (float x = -3.0f; x <= 3.0f; x += 0.000731f)
+            {
+                float lanes[4] = {x, -x, x * 1e-4f, x * 0.5f};
+                const float inputs[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+                acoustic::detail::tanhFloat4(lanes, gain, bias);
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(lanes[i], acoustic::detail::tanhFloat(gain * inputs[i] + bias))
+                        << "x " << inputs[i] << " gain " << gain << " bias " << bias;
+            }
+}
+
 TEST(FxBuildingBlocks, CoefficientsAreLimitedToFiveHertzAndPointFourFiveOfTheRate)
 {
     using acoustic::detail::onePoleCoefficient;
