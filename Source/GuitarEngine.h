@@ -77,6 +77,9 @@ public:
         float velocity = 0.0f;      // 0..1
         float brightness = 0.0f;    // added to the voice's brightness
         bool chordEvent = false;    // part of a chord gesture
+        // The owning key went up before the note started while a pedal or "Let notes ring" held
+        // it: the voice starts as key-released, so letting the hold go ends it.
+        bool keyReleased = false;
     };
 
     /** Keeps a reference to the chord library, which must outlive the engine.

@@ -207,6 +207,10 @@ void GuitarEngine::noteOff(int key, int channel) noexcept
 
     if (!held)
         removeEvents([&](const Event& e) { return e.midiNote == key && e.channel == channel; });
+    else
+        for (int i = 0; i < eventCount; ++i)
+            if (events[(size_t)i].midiNote == key && events[(size_t)i].channel == channel)
+                events[(size_t)i].keyReleased = true;
 
     for (int i = 0; i < voiceCount; ++i)
     {

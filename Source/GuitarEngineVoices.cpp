@@ -89,8 +89,9 @@ void GuitarEngine::start(const Event& e) noexcept
     v.serial = ++nextSerial;
     v.attackScale = 1.0 / (0.065 * recording->sampleRate);
 
-    // A strum note falling due after its chord key went up rings like a note whose key went up.
-    if (e.midiNote >= 0 && e.chordEvent && keyUp(v.channel, e.midiNote))
+    // A strum note falling due after its chord key went up, or a note whose key went up in the
+    // sample it went down, rings like a note whose key went up.
+    if (e.midiNote >= 0 && (e.keyReleased || (e.chordEvent && keyUp(v.channel, e.midiNote))))
     {
         v.keyReleased = true;
         v.keyReleaseTime = clock;
@@ -262,10 +263,14 @@ void GuitarEngine::finishReleased(int channel) noexcept
         if (v.sample != nullptr && v.channel == channel && v.keyReleased)
             release(v, settings.release);
     }
-    // Strum notes of a chord key that has already been let go are not played.
+    // Notes whose key has already been let go are not played: strum notes of a released chord
+    // key, and notes whose key went up before they could start.
     removeEvents(
         [&](const Event& e)
-        { return e.chordEvent && e.channel == channel && e.midiNote >= 0 && keyUp(channel, e.midiNote); });
+        {
+            return e.channel == channel && e.midiNote >= 0 &&
+                   (e.keyReleased || (e.chordEvent && keyUp(channel, e.midiNote)));
+        });
     if (arpFromKey && arpChannel == channel && keyUp(channel, arpNote))
         arpStopped = true;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace engine_test;
 using acoustic::GuitarEngine;
 
@@ -200,6 +202,72 @@ TEST_P(HoldTest, APedalOrLetRingKeepsNotesUntilItIsLetGo)
     EXPECT_TRUE(engine.voice(index).releasing);
     EXPECT_NEAR(engine.voice(index).gateStep, 1.0f / (0.5f * 48000.0f), 1e-9f);
 }
+
+// A note whose key goes up in the very sample it went down, while a pedal or "Let notes ring"
+// holds it: it has not started yet when the note-off comes, so the release must reach it later.
+class ZeroLengthHoldTest : public HoldTest
+{
+protected:
+    void holdAndTap(int key)
+    {
+        const auto& c = GetParam();
+        auto s = plainSettings();
+        s.ring = c.ring;
+        s.release = 20.0f;
+        apply(s);
+        if (c.pedal)
+            engine.handle(juce::MidiMessage::controllerEvent(1, 64, 100));
+        engine.handle(noteOn(key));
+        engine.handle(noteOff(key));
+    }
+
+    void letGo()
+    {
+        const auto& c = GetParam();
+        if (c.pedal)
+            engine.handle(juce::MidiMessage::controllerEvent(1, 64, 0));
+        if (c.ring)
+        {
+            auto s = settings;
+            s.ring = false;
+            apply(s);
+        }
+    }
+};
+
+TEST_P(ZeroLengthHoldTest, RingsUnderTheHoldAndIsReleasedWhenItIsLetGo)
+{
+    holdAndTap(59);
+    run(engine, 10);
+    const int index = engine.stringVoiceIndex(4);
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(engine.voice(index).keyReleased);
+    EXPECT_FALSE(engine.voice(index).releasing);
+    const auto held = run(engine, 2000);
+    EXPECT_GT(std::abs(held.back()), 0.1f); // still sounding under the hold
+
+    letGo();
+    EXPECT_TRUE(engine.voice(index).releasing);
+    // The 20 ms release (960 samples) has ended well before the 12000-frame recording would.
+    const auto after = run(engine, 2000);
+    EXPECT_GT(std::abs(after.front()), 0.1f);
+    for (size_t i = 1000; i < after.size(); ++i)
+        ASSERT_EQ(after[i], 0.0f) << "sample " << i;
+    EXPECT_EQ(engine.stringVoiceIndex(4), -1);
+}
+
+TEST_P(ZeroLengthHoldTest, LetGoBeforeItStartsItNeverSounds)
+{
+    holdAndTap(59);
+    letGo(); // same sample, before the note has started
+    EXPECT_TRUE(runAndCollect(engine, 100).empty());
+    EXPECT_EQ(engine.queuedEvents(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, ZeroLengthHoldTest,
+                         testing::Values(HoldCase{"Pedal", false, true}, HoldCase{"LetRing", true, false},
+                                         HoldCase{"Both", true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Holds, HoldTest,
                          testing::Values(HoldCase{"Pedal", false, true}, HoldCase{"LetRing", true, false},
