@@ -1,6 +1,7 @@
 // MIDI input: key switches, "Notes" and "Chord keys" modes, controllers, and the string
 // assignment of "Notes" mode chords.
 #include "GuitarEngine.h"
+#include "MidiMessageLength.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,9 @@ float GuitarEngine::midiVelocity(float v) const noexcept
 
 void GuitarEngine::handle(const juce::MidiMessage& message) noexcept
 {
+    // A message cut short has no value bytes to read.
+    if (!isCompleteMidiMessage(message.getRawData(), message.getRawDataSize()))
+        return;
     if (message.isAllNotesOff() || message.isAllSoundOff())
     {
         stop();

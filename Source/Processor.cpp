@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "FactorySounds.h"
+#include "MidiMessageLength.h"
 
 #include <cmath>
 #include <cstring>
@@ -159,7 +160,9 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
         for (; next != end && (*next).samplePosition <= i; ++next)
         {
             const auto event = *next;
-            if (event.numBytes < 1 || event.numBytes > 3)
+            // Longer messages are system exclusive, which the instrument ignores; shorter ones
+            // than their status needs would be read past their end.
+            if (event.numBytes > 3 || !isCompleteMidiMessage(event.data, event.numBytes))
                 continue;
             const juce::MidiMessage message(event.data, event.numBytes, event.samplePosition);
             if (message.isAllSoundOff() || (message.isNoteOn() && message.getNoteNumber() == 29))

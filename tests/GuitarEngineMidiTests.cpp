@@ -464,6 +464,38 @@ TEST_F(MidiTest, AllNotesOffAndAllSoundOffStop)
     }
 }
 
+// Whoever hands the engine a message, one cut short of its value bytes changes nothing.
+TEST_F(MidiTest, MessagesCutShortAreIgnoredInBothModes)
+{
+    const std::vector<std::vector<juce::uint8>> cut{{0x90},       {0x90, 60}, {0x80, 52}, {0xA0, 60},
+                                                    {0xB0, 64},   {0xB0},     {0xD0},     {0xE0, 0x00},
+                                                    {0xF0, 0x7E}, {0xF2, 0x10}};
+    for (int midiMode : {0, 1})
+    {
+        mode(midiMode);
+        engine.handle(noteOn(52)); // E3 (or an E chord key) held, so a cut note-off could end it
+        run(engine, 4000);         // the whole strum has sounded
+        const int sounding = soundingVoices(engine);
+        ASSERT_GT(sounding, 0);
+        for (const auto& bytes : cut)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << midiMode << ", status " << (int)bytes[0] << ", "
+                                            << bytes.size() << " bytes");
+            engine.handle(juce::MidiMessage(bytes.data(), (int)bytes.size()));
+            EXPECT_EQ(engine.queuedEvents(), 0);
+            run(engine, 10);
+            EXPECT_EQ(soundingVoices(engine), sounding);
+            for (int i = 0; i < GuitarEngine::maxVoices; ++i)
+                EXPECT_FALSE(engine.voice(i).sample != nullptr && engine.voice(i).releasing);
+            EXPECT_EQ(engine.channelPitchBend(1), 1.0f);
+            EXPECT_EQ(engine.channelPressureOf(1), 0.0f);
+            EXPECT_EQ(engine.keyPressure(1, 60), 0.0f);
+            EXPECT_FALSE(engine.sustainHeld(1));
+        }
+        engine.stop();
+    }
+}
+
 TEST_F(MidiTest, ChordKeysPlayTheKeysFingeringInItsOctaveAndPublishIt)
 {
     mode(1);
