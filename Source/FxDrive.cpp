@@ -148,9 +148,9 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
         if (style == 0.0f)
             shapeWith(left, right, count, rows, style, tanhFloat4, warm);
         else if (style == 1.0f)
-            shapeWith(left, right, count, rows, style, each(overdrive), overdrive);
+            shapeWith(left, right, count, rows, style, overdriveFloat4, overdrive);
         else if (style == 2.0f)
-            shapeWith(left, right, count, rows, style, each(fuzz), fuzz);
+            shapeWith(left, right, count, rows, style, fuzzFloat4, fuzz);
         else
             shapeWith(left, right, count, rows, style, each(between), between);
     }

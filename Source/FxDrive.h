@@ -17,11 +17,27 @@ inline float driveCurve(int style, float u) noexcept
     case 0:
         return tanhFloat(u);
     case 1:
-        return 0.636619747f * std::atan(1.8f * u);
+        return 0.636619747f * atanFloat(1.8f * u);
     default:
         // A hard clip whose level falls slowly as the input grows.
         return juce::jlimit(-1.0f, 1.0f, 2.5f * u) / (1.0f + 0.15f * std::abs(u));
     }
+}
+
+// The Fuzz curve of four values in place, u = gain·x + bias each; bit for bit driveCurve(2, u).
+inline void fuzzFloat4(float* x, float gain, float bias) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 u = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gain), _mm_loadu_ps(x)), _mm_set1_ps(bias));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 clipped =
+        _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_set1_ps(2.5f), u), _mm_sub_ps(_mm_setzero_ps(), one)), one);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), u);
+    _mm_storeu_ps(x, _mm_div_ps(clipped, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(0.15f), magnitude))));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = driveCurve(2, gain * x[i] + bias);
+#endif
 }
 
 // The curves crossfaded by a smoothed style 0 … 2: between neighbours only, so a change from

@@ -89,6 +89,60 @@ inline void tanhFloat4(float* x, float gain, float bias) noexcept
 #endif
 }
 
+// atan in float, within 2.5e-7 of the exact value relative to it (the library's atanf: 1e-7) and
+// exactly odd; cheaper than the library's and branch-free in its four-lane form. The argument is
+// reduced to |r| ≤ tan(π/8) by atan(a) = π/4 + atan((a − 1)/(a + 1)) above tan(π/8) and
+// π/2 + atan(−1/a) above tan(3π/8); an odd polynomial of degree 9 covers the rest.
+inline float atanFloat(float x) noexcept
+{
+    const float a = std::abs(x);
+    float base = 0.0f, r = a;
+    if (a > 2.414213562373095f)
+    {
+        base = 1.5707963267948966f;
+        r = -1.0f / a;
+    }
+    else if (a > 0.4142135623730950f)
+    {
+        base = 0.7853981633974483f;
+        r = (a - 1.0f) / (a + 1.0f);
+    }
+    const float z = r * r;
+    const float p = ((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f;
+    return std::copysign(base + (p * z * r + r), x);
+}
+
+// The Overdrive curve 0.6366·atanFloat(1.8·u) of four values in place, u = gain·x + bias each;
+// bit for bit the scalar form.
+inline void overdriveFloat4(float* x, float gain, float bias) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 u = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gain), _mm_loadu_ps(x)), _mm_set1_ps(bias));
+    const __m128 v = _mm_mul_ps(_mm_set1_ps(1.8f), u);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 a = _mm_andnot_ps(signBit, v);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 big = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
+    const __m128 mid = _mm_andnot_ps(big, _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f)));
+    const __m128 rBig = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), one), a);
+    const __m128 rMid = _mm_div_ps(_mm_sub_ps(a, one), _mm_add_ps(a, one));
+    const __m128 r = _mm_or_ps(_mm_or_ps(_mm_and_ps(big, rBig), _mm_and_ps(mid, rMid)),
+                               _mm_andnot_ps(_mm_or_ps(big, mid), a));
+    const __m128 base = _mm_or_ps(_mm_and_ps(big, _mm_set1_ps(1.5707963267948966f)),
+                                  _mm_and_ps(mid, _mm_set1_ps(0.7853981633974483f)));
+    const __m128 z = _mm_mul_ps(r, r);
+    __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.05374449538e-2f), z), _mm_set1_ps(1.38776856032e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
+    p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(3.33329491539e-1f));
+    const __m128 y = _mm_add_ps(base, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), r), r));
+    const __m128 signedY = _mm_or_ps(_mm_andnot_ps(signBit, y), _mm_and_ps(signBit, v));
+    _mm_storeu_ps(x, _mm_mul_ps(_mm_set1_ps(0.636619747f), signedY));
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = 0.636619747f * atanFloat(1.8f * (gain * x[i] + bias));
+#endif
+}
+
 // One-pole low-pass state: s = a·s + (1 − a)·x. Its high-pass is x − s.
 struct OnePole
 {

@@ -83,6 +83,7 @@ TEST(FractionalDelayLine, ClearZerosAndRewinds)
         EXPECT_EQ(line.read(d), 0.0f);
 }
 
+#include "FxDrive.h"
 #include "FxDsp.h"
 
 TEST(FxBuildingBlocks, TanhMatchesTheLibraryAndIsOdd)
@@ -103,23 +104,54 @@ TEST(FxBuildingBlocks, TanhMatchesTheLibraryAndIsOdd)
     EXPECT_EQ(acoustic::detail::tanhFloat(100.0f), 1.0f);
 }
 
-// The four-lane form the drive uses must give tanhFloat's results bit for bit, including the
-// clamp, the tiny-argument bypass and the gain and bias applied first.
-TEST(FxBuildingBlocks, FourLaneTanhEqualsTanhBitForBit)
+// The four-lane forms the drive uses must give the scalar curves' results bit for bit, including
+// the clamps, the tiny-argument bypass, atan's reduction branches and the gain and bias applied
+// first.
+TEST(FxBuildingBlocks, FourLaneCurvesEqualTheScalarCurvesBitForBit)
 {
+    using Four = void (*)(float*, float, float) noexcept;
+    struct Case
+    {
+        const char* name;
+        Four four;
+        int style;
+    };
+    const Case cases[] = {{"warm", acoustic::detail::tanhFloat4, 0},
+                          {"overdrive", acoustic::detail::overdriveFloat4, 1},
+                          {"fuzz", acoustic::detail::fuzzFloat4, 2}};
     const float gains[] = {1.0f, 0.37f, 17.8f, 251.2f};
     const float biases[] = {0.0f, 0.0035f, -0.35f, 0.35f};
-    for (float gain : gains)
-        for (float bias : biases)
-            for (float x = -3.0f; x <= 3.0f; x += 0.000731f)
-            {
-                float lanes[4] = {x, -x, x * 1e-4f, x * 0.5f};
-                const float inputs[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
-                acoustic::detail::tanhFloat4(lanes, gain, bias);
-                for (int i = 0; i < 4; ++i)
-                    ASSERT_EQ(lanes[i], acoustic::detail::tanhFloat(gain * inputs[i] + bias))
-                        << "x " << inputs[i] << " gain " << gain << " bias " << bias;
-            }
+    for (const auto& c : cases)
+        for (float gain : gains)
+            for (float bias : biases)
+                for (float x = -3.0f; x <= 3.0f; x += 0.000731f)
+                {
+                    float lanes[4] = {x, -x, x * 1e-4f, x * 0.5f};
+                    const float inputs[4] = {lanes[0], lanes[1], lanes[2], lanes[3]};
+                    c.four(lanes, gain, bias);
+                    for (int i = 0; i < 4; ++i)
+                        ASSERT_EQ(lanes[i], acoustic::detail::driveCurve(c.style, gain * inputs[i] + bias))
+                            << c.name << " x " << inputs[i] << " gain " << gain << " bias " << bias;
+                }
+}
+
+TEST(FxBuildingBlocks, AtanMatchesTheLibraryAndIsOdd)
+{
+    using acoustic::detail::atanFloat;
+    // Both sides of the reduction points tan(π/8) and tan(3π/8), and far out.
+    for (float x = -40.0f; x <= 40.0f; x += 0.000917f)
+    {
+        const double exact = std::atan((double)x);
+        const float a = atanFloat(x);
+        ASSERT_NEAR(a, exact, 2.5e-7 * std::abs(exact) + 1e-30) << x;
+        ASSERT_EQ(atanFloat(-x), -a) << x;
+    }
+    for (float x = 1e-30f; x < 1e30f; x *= 1.003f)
+        ASSERT_NEAR(atanFloat(x), std::atan((double)x), 2.5e-7 * std::atan((double)x)) << x;
+    EXPECT_EQ(atanFloat(0.0f), 0.0f);
+    EXPECT_TRUE(std::signbit(atanFloat(-0.0f)));
+    EXPECT_EQ(atanFloat(1e-20f), 1e-20f);
+    EXPECT_FLOAT_EQ(atanFloat(1e30f), 1.5707963267948966f);
 }
 
 TEST(FxBuildingBlocks, CoefficientsAreLimitedToFiveHertzAndPointFourFiveOfTheRate)
