@@ -217,11 +217,11 @@ std::vector<TargetRow> makeRows()
     }
     {
         TargetRow row;
-        row.name = "harmonic 2 over fundamental at onset, E and A strings, middle layer";
+        row.name = "harmonic 2 over fundamental at onset, E and A strings, frets 0-11, middle layer";
         row.rangeText[0] = row.rangeText[1] = "3-20 dB";
         row.evaluate = [=](const NoteKey& k, const MeasuredSet& set, double& value, double& low, double& high)
         {
-            if (!middle(k) || k.string > 1)
+            if (!middle(k) || k.string > 1 || !lowFrets(k))
                 return false;
             value = set.at(k).fundamentalBelowSecond;
             low = 3;

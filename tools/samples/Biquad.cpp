@@ -37,6 +37,16 @@ Biquad Biquad::highPass(double sampleRate, double f, double q)
     return b;
 }
 
+Biquad Biquad::highPass1(double sampleRate, double f)
+{
+    const double k = std::tan(pi * f / sampleRate);
+    Biquad b;
+    b.b0 = 1.0 / (1.0 + k);
+    b.b1 = -b.b0;
+    b.a1 = (k - 1.0) / (k + 1.0);
+    return b;
+}
+
 Biquad Biquad::lowPass(double sampleRate, double f, double q)
 {
     const double w = 2.0 * pi * f / sampleRate, c = std::cos(w), alpha = std::sin(w) / (2.0 * q);

@@ -22,6 +22,8 @@ struct Biquad
     // Butterworth-style second-order high-pass and low-pass (bilinear transform).
     static Biquad highPass(double sampleRate, double f, double q);
     static Biquad lowPass(double sampleRate, double f, double q);
+    // First-order high-pass (bilinear transform): 6 dB/octave below f.
+    static Biquad highPass1(double sampleRate, double f);
     // Band-pass with unit peak gain (constant skirt).
     static Biquad bandPass(double sampleRate, double f, double q);
     // High shelf with the given gain in dB above f.

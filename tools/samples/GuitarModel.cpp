@@ -57,9 +57,12 @@ struct GuitarData
     LayerData layers[3];
     double decayAtZero; // dB/s
     double decayPerKHz; // dB/s per kHz
+    double decayPerKHz2; // dB/s per kHz squared: the highs die away ever faster
+    double fretTilt;     // dB/octave brighter at the twelfth fret: a short string leaves the finger with a sharper corner
     double fretLoss;    // added loss per fret (finger on the fret, shorter string)
     double verticalLoss, horizontalLoss, horizontalAmplitude, horizontalDetune;
     double fastExponent; // how the separation's sharpness follows the note
+    double brightnessExponent; // how the string's brightness follows its shortening
     BodyDesign body;     // low modes, crossover, microphone
     ModeField mid, high;
     std::uint64_t bodySeed;
@@ -70,35 +73,38 @@ const GuitarData& nylonData()
     static const GuitarData data{
         {
             // B,    loss, slope, tilt, tuning, sharp/fret, cap
-            {5.0e-5, 0.65, 0.85, -1.0, +1.2, 0.45, 8.0, 1800.0, 0.50}, // E2 wound
-            {3.5e-5, 0.66, 0.85, -0.5, -0.8, 0.45, 7.5, 2200.0, 0.50}, // A2 wound
-            {3.0e-5, 0.66, 0.90, 0.0, +0.5, 0.50, 7.0, 2800.0, 0.40},  // D3 wound
-            {4.0e-5, 0.72, 1.25, -0.5, -1.5, 0.60, 6.0, 6000.0, 1.00}, // G3 nylon
-            {2.5e-5, 0.74, 1.15, 0.0, +0.9, 0.60, 5.5, 7000.0, 1.00},  // B3 nylon
-            {1.6e-5, 0.76, 1.10, 0.0, -0.4, 0.55, 5.0, 8000.0, 1.00},  // E4 nylon
+            {5.0e-5, 0.58, 0.85, +0.5, +1.2, 0.45, 8.0, 550.0, 0.30}, // E2 wound
+            {3.5e-5, 0.60, 0.85, 0.0, -0.8, 0.45, 7.5, 550.0, 0.30}, // A2 wound
+            {3.0e-5, 0.55, 0.60, +1.5, +0.5, 0.50, 7.0, 550.0, 0.30}, // D3 wound
+            {4.0e-5, 0.64, 0.90, -0.5, -1.5, 0.60, 6.0, 16000.0, 0.80}, // G3 nylon
+            {2.5e-5, 0.60, 1.00, 0.0, +0.9, 0.60, 5.5, 12000.0, 0.60}, // B3 nylon
+            {1.6e-5, 0.62, 0.70, 0.0, -0.4, 0.55, 5.0, 13000.0, 0.60}, // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
-            {0.125, 0.0030, 0.30, 3000.0, -2.0, 0.6, -36.0, 2500.0, 0.020, 0.32}, // flesh of the finger
-            {0.110, 0.0020, 0.40, 6000.0, 0.0, 1.0, -30.0, 4000.0, 0.025, 0.56}, // pick
-            {0.100, 0.0014, 0.50, 9000.0, 1.5, 1.5, -27.0, 4500.0, 0.025, 0.85},  // pick, hard
+            {0.125, 0.0024, 0.30, 3000.0, -1.5, 0.6, -33.0, 2500.0, 0.020, 0.32}, // flesh of the finger
+            {0.110, 0.0020, 0.40, 6000.0, 0.0, 1.0, -30.0, 4000.0, 0.020, 0.56}, // pick
+            {0.100, 0.0017, 0.45, 9000.0, 1.0, 1.5, -27.0, 4500.0, 0.020, 0.85},  // pick, hard
         },
-        6.5,  // decay at 0 Hz
-        13.0, // per kHz
-        0.03, // per fret
-        1.0,  // vertical loss
-        0.6,  // horizontal loss
-        0.5,  // horizontal amplitude
+        8.0,  // decay at 0 Hz
+        15.0, // per kHz
+        2.5,  // per kHz squared
+        1.0,  // fret tilt
+        0.04, // per fret
+        0.9,  // vertical loss
+        0.7,  // horizontal loss
+        0.7,  // horizontal amplitude
         0.8,  // horizontal detune, cents
         1.0,  // fast exponent
+        1.0,  // brightness exponent
         BodyDesign{
-            {{96.0, 10.0, 6.0}, {196.0, 18.0, 6.0}, {236.0, 16.0, 4.0}},
+            {{96.0, 10.0, 8.0}, {196.0, 18.0, 6.0}, {236.0, 16.0, 4.0}},
             1500.0, // crossover
             2500.0, // shelf
             0.0,
-            16000.0, // microphone low-pass
+            19000.0, // microphone low-pass
             1.4,     // broadband level
-            160.0,   // cavity high-pass
+            120.0,   // cavity high-pass
             200.0,   // radiation between the low modes
             0.5,
         },
@@ -113,34 +119,37 @@ const GuitarData& steelData()
 {
     static const GuitarData data{
         {
-            {1.0e-4, 0.60, 0.90, 0.0, -0.6, 0.30, 9.0, 6000.0, 1.00}, // E2 wound
-            {4.0e-5, 0.62, 0.90, 0.0, +1.1, 0.30, 8.5, 6500.0, 1.00}, // A2 wound
-            {7.0e-5, 0.68, 0.95, 0.5, -1.3, 0.30, 8.0, 7000.0, 1.00}, // D3 wound
-            {5.0e-5, 0.75, 1.00, 2.5, +0.7, 0.30, 7.0, 3500.0, 1.00}, // G3 wound
-            {6.0e-5, 0.85, 1.10, 3.0, -0.9, 0.35, 6.5, 4000.0, 1.00}, // B3 plain
-            {2.0e-5, 0.90, 1.10, 3.0, +1.4, 0.35, 6.0, 4500.0, 1.00}, // E4 plain
+            {1.0e-4, 0.60, 1.30, 0.0, -0.6, 0.30, 9.0, 15000.0, 0.80}, // E2 wound
+            {4.0e-5, 0.62, 1.30, 0.0, +1.1, 0.30, 8.5, 10000.0, 0.80}, // A2 wound
+            {7.0e-5, 0.62, 1.10, 0.0, -1.3, 0.30, 8.0, 7000.0, 0.80}, // D3 wound
+            {5.0e-5, 0.85, 0.80, 3.0, +0.7, 0.30, 7.0, 4500.0, 0.50}, // G3 wound
+            {6.0e-5, 0.62, 1.00, 5.5, -0.9, 0.35, 6.5, 1100.0, 0.40}, // B3 plain
+            {2.0e-5, 0.62, 1.00, 5.5, +1.4, 0.35, 6.0, 1100.0, 0.40}, // E4 plain
         },
         {
-            {0.120, 0.0020, 0.50, 5000.0, -1.2, 0.6, -34.0, 4000.0, 0.020, 0.32},
-            {0.110, 0.0015, 0.60, 8000.0, 0.0, 1.0, -30.0, 5000.0, 0.025, 0.56},
-            {0.100, 0.0012, 0.70, 12000.0, 0.7, 1.5, -27.0, 6000.0, 0.025, 0.85},
+            {0.120, 0.0027, 0.50, 5000.0, -2.0, 0.6, -34.0, 4000.0, 0.012, 0.32},
+            {0.110, 0.0024, 0.60, 8000.0, 0.0, 1.0, -30.0, 5000.0, 0.012, 0.56},
+            {0.100, 0.0022, 0.70, 12000.0, 1.0, 1.5, -27.0, 6000.0, 0.012, 0.85},
         },
-        7.0,
+        6.0,
         8.0,
-        0.015,
-        1.1,
-        0.6,
-        0.6,
+        1.5,
+        0.0,
+        0.03,
+        0.85,
+        0.8,
+        0.8,
         0.8,
         1.0,
+        0.5,
         BodyDesign{
-            {{98.0, 10.0, 6.0}, {185.0, 18.0, 5.0}, {225.0, 16.0, 3.0}},
+            {{98.0, 10.0, 8.0}, {185.0, 18.0, 5.0}, {225.0, 16.0, 3.0}},
             900.0,
             2000.0,
             3.0,
             18000.0,
             1.0,
-            160.0,
+            120.0,
             200.0,
             0.5,
         },
@@ -200,13 +209,17 @@ NoteDesign designNote(const RecordingSpec& spec)
     const double lengthRatio = std::pow(2.0, -spec.fret / 12.0);
     d.inharmonicity = s.inharmonicity / (lengthRatio * lengthRatio);
 
-    const double fretLoss = 1.0 + g.fretLoss * spec.fret;
+    // The finger on the fret takes more from a plain treble string than from a wound one.
+    const double fretLoss = 1.0 + g.fretLoss * spec.fret * (spec.string >= 3 ? 1.15 : 0.85);
     const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
     const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLoss;
+    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLoss;
     d.vertical.decayAtZero = decay0 * g.verticalLoss;
     d.vertical.decayPerKHz = decay1 * g.verticalLoss;
+    d.vertical.decayPerKHz2 = decay2 * g.verticalLoss;
     d.horizontal.decayAtZero = decay0 * g.horizontalLoss;
     d.horizontal.decayPerKHz = decay1 * g.horizontalLoss;
+    d.horizontal.decayPerKHz2 = decay2 * g.horizontalLoss;
     d.vertical.detuneCents = 0.0;
     d.horizontal.detuneCents = g.horizontalDetune * (0.7 + 0.6 * noteRandom.uniform());
     // The angle of the stroke varies a little from note to note.
@@ -218,8 +231,9 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
     d.excitation.releaseTime = l.releaseTime;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
-    d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset;
-    d.excitation.brightness = s.brightness;
+    d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset + g.fretTilt * spec.fret / 12.0;
+    // The shorter the vibrating length, the less of it damps the highs.
+    d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
     // A shorter or thinner string springs off the finger or pick faster.
     d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent);
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());

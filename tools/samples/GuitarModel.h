@@ -33,6 +33,9 @@ struct BodyDesign
     // modes and leaves a low string's fundamental weaker than its second harmonic.
     double lowRadiation = 200.0; // Hz
     double lowRadiationGain = 0.0;
+    // The top radiates ever less efficiently at lower frequencies (first-order high-pass): a low
+    // string's fundamental comes out weaker than its second harmonic.
+    double radiationSlope = 400.0; // Hz
 };
 
 // How the string is set in motion.
@@ -56,6 +59,7 @@ struct PolarisationDesign
     double detuneCents = 0.0;
     double decayAtZero = 8.0; // dB/s
     double decayPerKHz = 9.0; // dB/s per kHz
+    double decayPerKHz2 = 0.0; // dB/s per kHz squared
     double amplitude = 1.0;   // share of the excitation times coupling to the top
 };
 

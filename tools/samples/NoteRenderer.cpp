@@ -127,6 +127,7 @@ public:
         lowPass = Biquad::lowPass(fs, b.lowPass, 0.7071);
         cavity = Biquad::highPass(fs, b.cavityHighPass, 0.7071);
         lowRadiation = Biquad::highPass(fs, b.lowRadiation, 0.7071);
+        radiationSlope = Biquad::highPass1(fs, b.radiationSlope);
         directGain = b.directGain;
         lowRadiationGain = b.lowRadiationGain;
         for (const auto& m : b.modes)
@@ -143,11 +144,11 @@ public:
         double y = directGain * highPass.process(x) + lowRadiationGain * lowRadiation.process(x);
         for (size_t i = 0; i < modes.size(); ++i)
             y += gains[i] * modes[i].process(x);
-        return lowPass.process(shelf.process(cavity.process(y)));
+        return lowPass.process(shelf.process(radiationSlope.process(cavity.process(y))));
     }
 
 private:
-    Biquad highPass, shelf, lowPass, cavity, lowRadiation;
+    Biquad highPass, shelf, lowPass, cavity, lowRadiation, radiationSlope;
     double directGain = 1.0;
     double lowRadiationGain = 0.0;
     std::vector<Biquad> modes;
@@ -162,6 +163,7 @@ StringTarget targetFor(const NoteDesign& d, const PolarisationDesign& p)
     t.inharmonicity = d.inharmonicity;
     t.decayAtZero = p.decayAtZero;
     t.decayPerKHz = p.decayPerKHz;
+    t.decayPerKHz2 = p.decayPerKHz2;
     return t;
 }
 } // namespace

@@ -49,7 +49,8 @@ std::vector<Partial> targetPartials(const StringTarget& t)
         Partial p;
         p.w = 2.0 * pi * f / t.sampleRate;
         p.delay = 2.0 * pi * k / p.w;
-        const double decay = t.decayAtZero + t.decayPerKHz * f / 1000.0; // dB/s
+        const double decay =
+            t.decayAtZero + t.decayPerKHz * f / 1000.0 + t.decayPerKHz2 * (f / 1000.0) * (f / 1000.0); // dB/s
         p.lossDb = -decay * (p.delay / t.sampleRate);
         p.weight = 1.0 / std::sqrt(static_cast<double>(k));
         p.lossWeight = 1.0 / k;

@@ -13,6 +13,7 @@ struct StringTarget
     double inharmonicity = 0.0; // B in f_k = k f0 sqrt(1 + B k^2), relative to partial 1
     double decayAtZero = 8.0;   // dB/s that a partial near 0 Hz loses
     double decayPerKHz = 9.0;   // dB/s added per kHz of partial frequency
+    double decayPerKHz2 = 0.0;  // dB/s added per kHz squared: air and internal friction
 };
 
 // The filters of one waveguide loop, as designed for a target.
