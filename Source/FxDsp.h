@@ -143,6 +143,23 @@ inline void overdriveFloat4(float* x, float gain, float bias) noexcept
 #endif
 }
 
+// The first-order all-pass coefficient (1 − tan θ)/(1 + tan θ) for 0 ≤ θ ≤ 0.4π, within 2e-7 of
+// the exact value; costs a fraction of the library's tanf and no division. The coefficient is
+// tan(π/4 − θ), whose argument lies within ±π/4, where an odd polynomial of degree 13 suffices;
+// π/4 is taken in two parts so that the difference keeps its precision near θ = π/4.
+inline float allPassCoefficient(float theta) noexcept
+{
+    const float x = (0.785398185253143310546875f - theta) - 2.1855695e-8f;
+    const float z = x * x;
+    float p = 9.38540185543e-3f;
+    p = p * z + 3.11992232697e-3f;
+    p = p * z + 2.44301354525e-2f;
+    p = p * z + 5.34112807005e-2f;
+    p = p * z + 1.33387994085e-1f;
+    p = p * z + 3.33331568548e-1f;
+    return p * z * x + x;
+}
+
 // One-pole low-pass state: s = a·s + (1 − a)·x. Its high-pass is x − s.
 struct OnePole
 {

@@ -49,8 +49,7 @@ void ModulationStage::process(float& left, float& right, const ModulationControl
 
         // Phaser: 100 Hz … 5 kHz at the centre, swept two octaves either way at full depth.
         const float fp = juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * m[ch]));
-        const float t = std::tan(fp * radiansPerSample);
-        a[ch] = (1.0f - t) / (1.0f + t);
+        a[ch] = allPassCoefficient(fp * radiansPerSample);
         u[ch] = x[ch] + c.feedback * state[ch].phaserFeedback;
     }
 

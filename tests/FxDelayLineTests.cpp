@@ -154,6 +154,23 @@ TEST(FxBuildingBlocks, AtanMatchesTheLibraryAndIsOdd)
     EXPECT_FLOAT_EQ(atanFloat(1e30f), 1.5707963267948966f);
 }
 
+// The phaser sweeps 40 Hz … 0.4 of the rate, θ = π·f/rate.
+TEST(FxBuildingBlocks, AllPassCoefficientMatchesTheTangentForm)
+{
+    for (double theta = 0.0; theta <= 0.4 * juce::MathConstants<double>::pi; theta += 1.37e-5)
+    {
+        const float th = (float)theta;
+        const double t = std::tan((double)th);
+        const double exact = (1.0 - t) / (1.0 + t);
+        const float a = acoustic::detail::allPassCoefficient(th);
+        ASSERT_NEAR(a, exact, 2e-7) << th;
+        if (std::abs(exact) > 1e-3)
+            ASSERT_NEAR(a, exact, 2.5e-7 * std::abs(exact)) << th;
+    }
+    EXPECT_NEAR(acoustic::detail::allPassCoefficient(0.0f), 1.0f, 1e-7f);
+    EXPECT_NEAR(acoustic::detail::allPassCoefficient(juce::MathConstants<float>::pi / 4.0f), 0.0f, 1e-7f);
+}
+
 TEST(FxBuildingBlocks, CoefficientsAreLimitedToFiveHertzAndPointFourFiveOfTheRate)
 {
     using acoustic::detail::onePoleCoefficient;
