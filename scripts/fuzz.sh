@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers, JUCE
-# included) in build-fuzz/ and runs each for SECONDS (default 60) over its seed corpus in
-# fuzz/corpus/<name>:
+# included) in build-asan/, the tree of scripts/sanitize.sh address, and runs each for SECONDS
+# (default 60) over its seed corpus in fuzz/corpus/<name>:
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
-# New inputs go to build-fuzz/corpus/<name>, crashes to build-fuzz/artifacts/. KELMO_JOBS sets
-# the build's parallelism; KELMO_FUZZ_JOBS (default 1) runs that many fuzzing processes per
-# target, sharing its corpus. Exits non-zero when a target finds a crash, a hang, a leak or a
+# New inputs go to build-asan/fuzz-corpus/<name>, crashes to build-asan/fuzz-artifacts/.
+# KELMO_JOBS sets the build's parallelism; KELMO_FUZZ_JOBS (default 1) runs that many fuzzing
+# processes per target, sharing its corpus. Exits non-zero when a target finds a crash, a hang, a leak or a
 # failed check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sanitizer-build.sh
 seconds=${1:-60}
 shift || true
 jobs=${KELMO_JOBS:-$(nproc)}
@@ -19,31 +20,29 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets=(wav_decode tunings_read chord_document preset_read host_state)
 fi
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DKELMO_FUZZ=ON -DKELMO_BUILD_TESTS=OFF -DKELMO_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --parallel "$jobs" --target "${targets[@]/#/kelmo_fuzz_}"
+sanitizer_build address
+out=$sanitizer_dir
+cmake --build "$out" --parallel "$jobs" --target "${targets[@]/#/kelmo_fuzz_}"
 
 # Any report stops the target that hit it.
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
-mkdir -p build-fuzz/artifacts build-fuzz/logs
+mkdir -p "$out/fuzz-artifacts"
 for name in "${targets[@]}"; do
-    mkdir -p "build-fuzz/corpus/$name"
+    mkdir -p "$out/fuzz-corpus/$name"
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000
-        -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-")
+        -print_final_stats=1 -artifact_prefix="$out/fuzz-artifacts/$name-")
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
     if [ "$fuzz_jobs" -gt 1 ]; then
-        # Parallel fuzzing: libFuzzer writes one log per process; -fork keeps going through the
-        # whole time and fails at the end if any process found something.
-        options+=(-fork="$fuzz_jobs" -ignore_crashes=0)
+        # Child processes that share the corpus; the first finding stops the run.
+        options+=(-fork="$fuzz_jobs")
     fi
-    corpora=("build-fuzz/corpus/$name")
+    corpora=("$out/fuzz-corpus/$name")
     if [ -d "fuzz/corpus/$name" ]; then
         corpora+=("fuzz/corpus/$name")
     else
         echo "warning: no seed corpus fuzz/corpus/$name; starting from nothing" >&2
     fi
     echo "Fuzzing $name for $seconds s"
-    "build-fuzz/fuzz/kelmo_fuzz_$name" "${options[@]}" "${corpora[@]}"
+    "$out/fuzz/kelmo_fuzz_$name" "${options[@]}" "${corpora[@]}"
 done

@@ -416,7 +416,7 @@ TEST(GuitarEffects, SyncedDelayFollowsTheTempoAndFreeTimeIgnoresIt)
 
 TEST(GuitarEffects, UnchangedSnapshotsEveryBlockChangeNothing)
 {
-    const auto in = noise(24000, 0.3f, 6);
+    const auto in = noise(256 * 94, 0.3f, 6); // whole blocks only: the loop reads 256 at a time
     auto s = everythingWet();
     auto next = s;
     set(next, "delayTime", 900.0f);

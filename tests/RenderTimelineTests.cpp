@@ -127,7 +127,9 @@ TEST(RenderTimeline, MeterChangesGiveBarStartsAndNumbers)
 TEST(RenderTimeline, TimeCodeFilesCountInSeconds)
 {
     juce::MidiFile file;
-    file.setSmpteTimeFormat(25, 40); // 1000 ticks per second
+    // 25 frames of 40 ticks: 1000 ticks per second. The header's value is written directly, as
+    // setSmpteTimeFormat shifts a negative number left, which is undefined before C++20.
+    file.setTicksPerQuarterNote(-25 * 256 + 40);
     juce::MidiMessageSequence track;
     track.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 0); // 60 bpm: only the beat
     track.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 1500);
