@@ -40,6 +40,8 @@ file(GLOB kelmo_core_sources CONFIGURE_DEPENDS
 # kelmo_core_Standalone) add only their thin wrappers on top of it. The codes and the LV2 URI are
 # stored by hosts in their projects: they never change.
 set(KELMO_LV2_URI "urn:kelmo-audio:acoustic")
+include(cmake/Vst3StateGuard.cmake)
+kelmo_guard_vst3_state()
 juce_add_plugin(kelmo_core
     PRODUCT_NAME "Kelmo Acoustic"
     PLUGIN_NAME "Kelmo Acoustic"
