@@ -22,10 +22,19 @@ LoadedFormat::LoadedFormat(const juce::String& formatName) : lv2(formatName == "
     juce::OwnedArray<juce::PluginDescription> types;
     if (lv2)
     {
+        // An LV2 host reads every bundle of its folders when it starts, ~/.lv2 first, and then
+        // asks for a plug-in by its URI. The built bundle is put where a user's copy would be
+        // (the host runs with a home folder of its own). Scanning a second folder afterwards
+        // would make JUCE's LV2 host lose what it read the first time.
+        const auto installed = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                   .getChildFile(".lv2")
+                                   .getChildFile(lv2Bundle().getFileName());
+        if (!installed.exists())
+        {
+            installed.getParentDirectory().createDirectory();
+            lv2Bundle().createSymbolicLink(installed, false);
+        }
         format = std::make_unique<juce::LV2PluginFormat>();
-        // An LV2 host scans folders of bundles and then asks for a plug-in by its URI.
-        format->searchPathsForPlugins(
-            juce::FileSearchPath(lv2Bundle().getParentDirectory().getFullPathName()), true, false);
         format->findAllTypesForFile(types, KELMO_LV2_URI);
     }
     else
