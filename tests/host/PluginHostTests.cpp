@@ -5,6 +5,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <random>
 
 using parametertable::Kind;
@@ -355,6 +357,95 @@ TEST_P(HostedPlugin, StateSavedFromOneInstanceRestoresEveryParameterInAnother)
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_NEAR(params[i]->getValue(), written[i], 1e-5f)
             << GetParam() << " #" << (i + 1) << " " << rows[i].id;
+}
+
+TEST(HostedVst3, AStateWithADamagedWrapperTrailerChangesNothing)
+{
+    // JUCE's VST3 wrapper ends the plug-in's data with a trailer: eight zero bytes, a small
+    // block holding its bypass switch, the block's length in eight bytes and "JUCEPrivateData".
+    // A damaged project may carry any length or block there.
+    host::LoadedFormat format("VST3");
+    juce::String error;
+    auto source = format.instantiate(48000.0, 512, error);
+    ASSERT_NE(source, nullptr) << error;
+    source->getParameters()[0]->setValueNotifyingHost(1.0f); // steel
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    host::render(*source, buffer, 512, midi);
+    juce::MemoryBlock saved;
+    source->getStateInformation(saved);
+
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary(saved.getData(), int(saved.getSize()));
+    ASSERT_NE(wrapper, nullptr);
+    auto* component = wrapper->getChildByName("IComponent");
+    ASSERT_NE(component, nullptr);
+    juce::MemoryBlock data;
+    ASSERT_TRUE(data.fromBase64Encoding(component->getAllSubText()));
+    const juce::String marker("JUCEPrivateData");
+    const size_t lengthAt = data.getSize() - size_t(marker.length()) - 8;
+    ASSERT_EQ(
+        juce::String::fromUTF8(static_cast<const char*>(data.getData()) + lengthAt + 8, marker.length()),
+        marker);
+    std::uint64_t blockLength = 0;
+    data.copyTo(&blockLength, int(lengthAt), 8);
+    ASSERT_GT(blockLength, 0u);
+    ASSERT_LT(blockLength, lengthAt);
+
+    const auto damaged = [&](const std::function<void(juce::MemoryBlock&)>& damage)
+    {
+        auto copy = data;
+        damage(copy);
+        auto xml = std::make_unique<juce::XmlElement>(*wrapper);
+        auto* part = xml->getChildByName("IComponent");
+        part->deleteAllTextElements();
+        part->addTextElement(copy.toBase64Encoding());
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(*xml, state);
+        return state;
+    };
+    const auto setLength = [&](std::uint64_t length)
+    { return [=](juce::MemoryBlock& m) { m.copyFrom(&length, int(lengthAt), 8); }; };
+    // A length that does not fit leaves the whole state unread; a damaged bypass block only
+    // the bypass, which stays off: the instrument's own data before it is intact.
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        float modeAfter;
+    } cases[] = {
+        {"length beyond all memory", damaged(setLength(0x00007fffffffffffull)), 0.0f},
+        {"length of the whole data", damaged(setLength(data.getSize())), 0.0f},
+        {"length one past the data before it", damaged(setLength(lengthAt - 7)), 0.0f},
+        // The bypass block's count of properties read as some two billion.
+        {"bypass block with a huge count",
+         damaged(
+             [&](juce::MemoryBlock& m)
+             {
+                 const size_t block = lengthAt - size_t(blockLength);
+                 const size_t count = block + size_t(marker.length()) + 1; // after the type name
+                 const std::uint8_t huge[] = {4, 0xff, 0xff, 0xff, 0x7f};
+                 m.copyFrom(huge, int(count), int(juce::jmin<size_t>(sizeof(huge), lengthAt - count)));
+             }),
+         1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto target = format.instantiate(48000.0, 512, error);
+        ASSERT_NE(target, nullptr) << error;
+        target->setStateInformation(c.state.getData(), int(c.state.getSize()));
+        host::render(*target, buffer, 512, midi);
+        host::settle();
+        EXPECT_EQ(target->getParameters()[0]->getValue(), c.modeAfter);
+        EXPECT_EQ(target->getBypassParameter()->getValue(), 0.0f);
+        EXPECT_LE(host::peakOrInfinity(buffer, 512), 1.0f);
+        // The undamaged state still restores.
+        target->setStateInformation(saved.getData(), int(saved.getSize()));
+        host::render(*target, buffer, 512, midi);
+        host::settle();
+        EXPECT_EQ(target->getParameters()[0]->getValue(), 1.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::ValuesIn(formats),
