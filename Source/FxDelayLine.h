@@ -15,6 +15,7 @@ public:
     void resize(int capacity)
     {
         buffer.assign((size_t)std::max(capacity, 0), 0.0f);
+        length = (int)buffer.size();
         writeIndex = 0;
     }
 
@@ -25,7 +26,7 @@ public:
         writeIndex = 0;
     }
 
-    int capacity() const noexcept { return (int)buffer.size(); }
+    int capacity() const noexcept { return length; }
     int position() const noexcept { return writeIndex; }
 
     // A delay split into whole samples and a fraction, already limited to the line: lines read
@@ -48,12 +49,12 @@ public:
     }
 
     // Audio thread, real-time safe: linear interpolation at the delay; an empty line reads 0.
-    float read(float delay) const noexcept { return buffer.empty() ? 0.0f : read(tap(delay)); }
+    float read(float delay) const noexcept { return length == 0 ? 0.0f : read(tap(delay)); }
 
     // Audio thread, real-time safe: a tap of this line (from tap()), on a line that is not empty.
     float read(Tap t) const noexcept
     {
-        const int n = (int)buffer.size();
+        const int n = length;
         // The sample pushed t.whole samples ago, and the one before it; a whole delay returns the
         // first exactly.
         int newer = writeIndex - t.whole;
@@ -67,10 +68,10 @@ public:
     // Audio thread, real-time safe.
     void push(float x) noexcept
     {
-        if (buffer.empty())
+        if (length == 0)
             return;
         buffer[(size_t)writeIndex] = x;
-        if (++writeIndex == (int)buffer.size())
+        if (++writeIndex == length)
             writeIndex = 0;
     }
 
@@ -78,13 +79,14 @@ public:
     // which equals pushing n zeros into a line that holds only zeros.
     void advance(int samples) noexcept
     {
-        if (buffer.empty() || samples <= 0)
+        if (length == 0 || samples <= 0)
             return;
-        writeIndex = (int)(((long long)writeIndex + samples) % (long long)buffer.size());
+        writeIndex = (int)(((long long)writeIndex + samples) % (long long)length);
     }
 
 private:
     std::vector<float> buffer;
+    int length = 0; // the buffer's size, kept as an int: the size is read on every push and read
     int writeIndex = 0;
 };
 } // namespace acoustic::detail
