@@ -14,8 +14,10 @@ public:
     // Message or prepare thread only: allocates. The line holds zeros afterwards.
     void resize(int capacity)
     {
-        buffer.assign((size_t)std::max(capacity, 0), 0.0f);
-        length = (int)buffer.size();
+        length = std::max(capacity, 0);
+        // One sample more than the line holds: slot 0 repeats the last position, so the sample
+        // before any position is always the slot below it (see read).
+        buffer.assign((size_t)length + 1, 0.0f);
         writeIndex = 0;
     }
 
@@ -57,12 +59,14 @@ public:
         const int n = length;
         // The sample pushed t.whole samples ago, and the one before it; a whole delay returns the
         // first exactly.
+        // Position p is kept in slot p + 1 and the last position also in slot 0, so the older
+        // sample is the slot below the newer one, even at position 0.
         int newer = writeIndex - t.whole;
         if (newer < 0)
             newer += n;
-        const int older = newer == 0 ? n - 1 : newer - 1;
-        const float b = buffer[(size_t)newer];
-        return b + (buffer[(size_t)older] - b) * t.part;
+        const float* slot = buffer.data() + newer + 1;
+        const float b = slot[0];
+        return b + (slot[-1] - b) * t.part;
     }
 
     // Audio thread, real-time safe.
@@ -70,9 +74,12 @@ public:
     {
         if (length == 0)
             return;
-        buffer[(size_t)writeIndex] = x;
+        buffer[(size_t)writeIndex + 1] = x;
         if (++writeIndex == length)
+        {
             writeIndex = 0;
+            buffer[0] = x;
+        }
     }
 
     // Audio thread, real-time safe: moves the write position on by n samples without writing,
@@ -86,7 +93,7 @@ public:
 
 private:
     std::vector<float> buffer;
-    int length = 0; // the buffer's size, kept as an int: the size is read on every push and read
+    int length = 0; // positions the line holds, kept as an int: it is read on every push and read
     int writeIndex = 0;
 };
 } // namespace acoustic::detail
