@@ -72,6 +72,8 @@ void FxSmoothing::prepare(double rate, int maxBlock, const FxSettings& settings)
     stride = (size_t)std::max(maxBlock, 1);
     cooked.assign((size_t)fxParameterCount * stride, 0.0f);
     switchValues.assign((size_t)fxPageCount * stride, 0.0f);
+    restingRows.fill({});
+    restingSwitches.fill({});
     for (int p = 0; p < fxParameterCount; ++p)
         prepareSmoother(parameters[(size_t)p], rampSteps(0.04, rate), settings.values[(size_t)p]);
     for (int page = 0; page < fxPageCount; ++page)
@@ -113,6 +115,9 @@ void FxSmoothing::cook(int samples) noexcept
     for (int p = 0; p < fxParameterCount; ++p)
     {
         auto& smoother = parameters[(size_t)p];
+        auto& rest = restingRows[(size_t)p];
+        if (!smoother.isSmoothing() && rest.holds(smoother.getCurrentValue(), n))
+            continue;
         float* out = cooked.data() + (size_t)p * stride;
         int j = 0;
         for (; j < n && smoother.isSmoothing(); ++j)
@@ -122,16 +127,21 @@ void FxSmoothing::cook(int samples) noexcept
             std::fill(out + j, out + n, convert(p, smoother.getCurrentValue()));
             smoother.skip(n - j);
         }
+        rest = {smoother.getCurrentValue(), j == 0 ? n : 0};
     }
     for (int page = 0; page < fxPageCount; ++page)
     {
         auto& smoother = switches[(size_t)page];
+        auto& rest = restingSwitches[(size_t)page];
+        if (!smoother.isSmoothing() && rest.holds(smoother.getCurrentValue(), n))
+            continue;
         float* out = switchValues.data() + (size_t)page * stride;
         int j = 0;
         for (; j < n && smoother.isSmoothing(); ++j)
             out[j] = smoother.getNextValue();
         if (j < n)
             std::fill(out + j, out + n, smoother.getCurrentValue());
+        rest = {smoother.getCurrentValue(), j == 0 ? n : 0};
     }
 }
 } // namespace acoustic::detail

@@ -4,6 +4,7 @@
 #include "FxModel.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace acoustic::detail
@@ -85,5 +86,21 @@ private:
     std::array<LinearSmoother, fxPageCount> switches;
     std::vector<float> cooked;
     std::vector<float> switchValues;
+
+    // A row that already holds one smoother value from its start: while the smoother rests at
+    // that value, cooking the row again would write the same numbers, so it is left as it is.
+    struct Resting
+    {
+        float value = 0.0f;
+        int samples = 0; // how many samples from the row's start hold the value's conversion
+
+        // Compared bit for bit: 0 and −0 would cook to different rows.
+        bool holds(float v, int n) const noexcept
+        {
+            return samples >= n && std::memcmp(&value, &v, sizeof v) == 0;
+        }
+    };
+    std::array<Resting, fxParameterCount> restingRows{};
+    std::array<Resting, fxPageCount> restingSwitches{};
 };
 } // namespace acoustic::detail
