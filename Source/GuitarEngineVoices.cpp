@@ -158,7 +158,9 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     // Two passes: first every voice reads its recording, then every voice is filtered, mixed
     // and advanced. Each read is a long chain of dependent work; with nothing else between
     // them the processor overlaps the reads of many voices instead of waiting on each in turn.
-    std::array<int, maxVoices> live;
+    // Pointers rather than indices: the second pass then needs no multiplication by the size
+    // of a voice to find each field it touches.
+    std::array<Voice*, maxVoices> live;
     std::array<voice_reader::Frame, maxVoices> read;
     int liveCount = 0;
     for (int i = 0; i < voiceCount; ++i)
@@ -172,12 +174,12 @@ void GuitarEngine::tick(float& left, float& right) noexcept
             continue;
         }
         read[(size_t)liveCount] = readFrame(*v.sample, v.position, v.taps);
-        live[(size_t)liveCount++] = i;
+        live[(size_t)liveCount++] = &v;
     }
 
     for (int n = 0; n < liveCount; ++n)
     {
-        auto& v = voices[(size_t)live[(size_t)n]];
+        auto& v = *live[(size_t)n];
         const GuitarSample& recording = *v.sample;
         const auto ch = (size_t)v.channel - 1;
         const double played = v.position - recording.startFrame;
