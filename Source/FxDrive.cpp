@@ -104,9 +104,67 @@ void DriveStage::shapeWith(float* left, float* right, int count, const DriveRows
     for (float* channel : {left, right})
         for (int k = 0; k + 4 <= count; k += 4)
             curveOfFour(channel + k, gainRow[k >> 2], biasRow[k >> 2] * 0.0035f);
+#if defined(__SSE2__) || defined(_M_X64)
+    filterStereo(left, right, count, rows, style, curve);
+#else
     shape(
         left, right, count, rows, [style] { return style; }, [](float u, float, float) { return u; }, curve);
+#endif
 }
+
+#if defined(__SSE2__) || defined(_M_X64)
+template <typename Shape>
+void DriveStage::filterStereo(float* left, float* right, int count, const DriveRows& rows, float style,
+                              Shape&& curve) noexcept
+{
+    // The filters of shape() on already shaped samples, left in lane 0 and right in lane 1 of one
+    // register: the same operations in the same order as the scalar loop, for both channels at once.
+    const __m128 upper = _mm_set1_ps(cabinetUpper), upperRest = _mm_set1_ps(1.0f - cabinetUpper);
+    const __m128 lower = _mm_set1_ps(cabinetLower), lowerRest = _mm_set1_ps(1.0f - cabinetLower);
+    __m128 lt = _mm_setr_ps(state[0].tone.state, state[1].tone.state, 0.0f, 0.0f);
+    __m128 la = _mm_setr_ps(state[0].cabinetUpper.state, state[1].cabinetUpper.state, 0.0f, 0.0f);
+    __m128 lb = _mm_setr_ps(state[0].cabinetLower.state, state[1].cabinetLower.state, 0.0f, 0.0f);
+    float cachedStyle = offsetStyle, cachedBias = offsetBias, offset = biasOffset;
+    for (int k = 0; k + 4 <= count; k += 4)
+    {
+        const int j = k >> 2;
+        const float bias = rows.bias[j] * 0.0035f;
+        if (style != cachedStyle || bias != cachedBias)
+        {
+            cachedStyle = style;
+            cachedBias = bias;
+            offset = bias != 0.0f ? curve(bias) : 0.0f;
+        }
+        const __m128 shift = _mm_set1_ps(offset);
+        const __m128 tone = _mm_set1_ps(rows.tone[j]), toneRest = _mm_set1_ps(1.0f - rows.tone[j]);
+        const __m128 cabinet = _mm_set1_ps(rows.cabinet[j] * 0.01f);
+        const __m128 level = _mm_set1_ps(rows.level[j]);
+        for (int i = k; i < k + 4; ++i)
+        {
+            const __m128 z = _mm_sub_ps(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)), shift);
+            lt = _mm_add_ps(_mm_mul_ps(tone, lt), _mm_mul_ps(toneRest, z));
+            la = _mm_add_ps(_mm_mul_ps(upper, la), _mm_mul_ps(upperRest, lt));
+            lb = _mm_add_ps(_mm_mul_ps(lower, lb), _mm_mul_ps(lowerRest, la));
+            const __m128 out = _mm_mul_ps(_mm_add_ps(lt, _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(la, lb), lt), cabinet)), level);
+            _mm_store_ss(left + i, out);
+            _mm_store_ss(right + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, lt);
+    state[0].tone.state = lanes[0];
+    state[1].tone.state = lanes[1];
+    _mm_storeu_ps(lanes, la);
+    state[0].cabinetUpper.state = lanes[0];
+    state[1].cabinetUpper.state = lanes[1];
+    _mm_storeu_ps(lanes, lb);
+    state[0].cabinetLower.state = lanes[0];
+    state[1].cabinetLower.state = lanes[1];
+    offsetStyle = cachedStyle;
+    offsetBias = cachedBias;
+    biasOffset = offset;
+}
+#endif
 
 void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept
 {

@@ -129,6 +129,13 @@ private:
                Shaped&& shaped, Shape&& curve) noexcept;
 
     // The same for a style at rest: the curve runs first over the whole chunk, then the filters.
+#if defined(__SSE2__) || defined(_M_X64)
+    // The filters of shape() for a style at rest on shaped samples, both channels at once.
+    template <typename Shape>
+    void filterStereo(float* left, float* right, int count, const DriveRows& rows, float style,
+                      Shape&& curve) noexcept;
+#endif
+
     // curveOfFour(x, gain, bias) shapes four samples in place: x = curve(gain·x + bias).
     template <typename Four, typename Shape>
     void shapeWith(float* left, float* right, int count, const DriveRows& rows, float style, Four&& curveOfFour,
