@@ -63,6 +63,8 @@ public:
         std::int64_t keyReleaseTime = -1;
         std::uint64_t serial = 0; // start order, smallest is oldest
         double attackScale = 0.0; // 1 / frames of the 65 ms pick attack, kept for the render loop
+        double firstFrame = 0.0;  // the recording's startFrame and frames, converted once for the
+        double frameCount = 0.0;  // render loop (exactly: both are 32-bit integers)
         voice_reader::Taps taps;  // the recording's frames around the read position, decoded
     };
 

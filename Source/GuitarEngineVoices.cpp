@@ -88,6 +88,8 @@ void GuitarEngine::start(const Event& e) noexcept
     v.chordVoice = e.chordEvent;
     v.serial = ++nextSerial;
     v.attackScale = 1.0 / (0.065 * recording->sampleRate);
+    v.firstFrame = recording->startFrame;
+    v.frameCount = recording->frames;
 
     // A strum note falling due after its chord key went up, or a note whose key went up in the
     // sample it went down, rings like a note whose key went up.
@@ -168,7 +170,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
         auto& v = voices[(size_t)i];
         if (v.sample == nullptr)
             continue;
-        if (v.position >= v.sample->frames - 2 || v.envelope * v.gate < silenceLevel)
+        if (v.position >= v.frameCount - 2.0 || v.envelope * v.gate < silenceLevel)
         {
             freeVoice(i);
             continue;
@@ -180,10 +182,9 @@ void GuitarEngine::tick(float& left, float& right) noexcept
     for (int n = 0; n < liveCount; ++n)
     {
         auto& v = *live[(size_t)n];
-        const GuitarSample& recording = *v.sample;
         const auto ch = (size_t)v.channel - 1;
-        const double played = v.position - recording.startFrame;
-        const double remaining = recording.frames - v.position;
+        const double played = v.position - v.firstFrame;
+        const double remaining = v.frameCount - v.position;
         const float fadeIn = played < fadeInFrames ? (float)(played * fadeInScale) : 1.0f;
         const float fadeOut =
             remaining < fadeOutFrames ? (float)std::max(0.0, remaining * fadeOutScale) : 1.0f;
