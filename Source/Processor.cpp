@@ -28,7 +28,12 @@ AcousticProcessor::AcousticProcessor(juce::File presetFolder)
         fxValues[size_t(fxParameterCount + page)] = &raw(fxEnableId(FxPage(page)));
 }
 
-AcousticProcessor::~AcousticProcessor() = default;
+AcousticProcessor::~AcousticProcessor()
+{
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && !messages->isThisTheMessageThread())
+        teardownLock.emplace();
+}
 
 const std::atomic<float>& AcousticProcessor::raw(const char* id) const noexcept
 {
@@ -130,17 +135,17 @@ void AcousticProcessor::execute(const GuitarCommand& command) noexcept
 {
     switch (command.kind)
     {
-        case GuitarCommand::Pluck:
-            engine.pluck(command.string, command.fret, command.velocity);
-            break;
-        case GuitarCommand::Stop:
-            engine.stop();
-            effects.reset();
-            break;
-        default:
-            engine.playChord(command.kind == GuitarCommand::StrumUp ? -1 : 1, command.kind == GuitarCommand::PickChord,
-                             -1, 1, 0);
-            break;
+    case GuitarCommand::Pluck:
+        engine.pluck(command.string, command.fret, command.velocity);
+        break;
+    case GuitarCommand::Stop:
+        engine.stop();
+        effects.reset();
+        break;
+    default:
+        engine.playChord(command.kind == GuitarCommand::StrumUp ? -1 : 1,
+                         command.kind == GuitarCommand::PickChord, -1, 1, 0);
+        break;
     }
 }
 

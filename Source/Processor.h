@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 namespace acoustic
 {
@@ -137,6 +138,14 @@ public:
     // capo stays. Message thread; every change is one host gesture.
     void loadTuning(int index);
 
+private:
+    // Taken by the destructor when a host destroys the instrument on a thread other than the
+    // message thread, as LV2 hosts may: JUCE's wrappers on Linux run a message thread of their
+    // own, and the tree state's timer must not fire there while the members are destroyed.
+    // Declared first, so it is released last.
+    std::optional<juce::MessageManagerLock> teardownLock;
+
+public:
     // Members in order of construction; the editor reads several of them directly.
     TuningLibrary tunings;
     // The effects panel's page, 0..6 in FxPage order; saved with the host state.
