@@ -201,7 +201,11 @@ testing::AssertionResult Player::block(int length)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), fill, length);
 
-    plugin.processBlock(buffer, midi);
+    {
+        // A host renders under the processor's callback lock, which restores may take.
+        const juce::ScopedLock rendering(plugin.getCallbackLock());
+        plugin.processBlock(buffer, midi);
+    }
     ++figures().blocks;
     figures().samples += length;
 
@@ -254,14 +258,22 @@ bool waitUntilSounding(juce::AudioPluginInstance& plugin, int timeoutMs)
         midi.clear();
         if (n % 8 == 0)
             midi.addEvent(juce::MidiMessage::noteOn(1, 64, 0.9f), 0);
-        plugin.processBlock(buffer, midi);
+        {
+            // A host renders under the processor's callback lock, which restores may take.
+            const juce::ScopedLock rendering(plugin.getCallbackLock());
+            plugin.processBlock(buffer, midi);
+        }
         ++figures().blocks;
         figures().samples += length;
         if (buffer.getMagnitude(0, length) > 1.0e-3f)
         {
             midi.clear();
             midi.addEvent(juce::MidiMessage::allSoundOff(1), 0);
-            plugin.processBlock(buffer, midi);
+            {
+                // A host renders under the processor's callback lock, which restores may take.
+                const juce::ScopedLock rendering(plugin.getCallbackLock());
+                plugin.processBlock(buffer, midi);
+            }
             return true;
         }
         if (juce::Time::getMillisecondCounter() > until)

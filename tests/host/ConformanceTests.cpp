@@ -292,6 +292,10 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
     ASSERT_NE(instance, nullptr);
     std::atomic<bool> stop{false};
     testing::AssertionResult result = testing::AssertionSuccess();
+    // JUCE's LV2 host saves from the control-port values that its own block preparation writes;
+    // its saves are kept between blocks here, under the callback lock every block is rendered
+    // with. Its restore takes that lock itself, and a VST3 restore runs beside the blocks.
+    const bool serialiseSaves = format.isLv2();
     std::thread audio(
         [&]
         {
@@ -309,7 +313,13 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
     for (int n = 0; n < 40 * rounds(); ++n)
     {
         juce::MemoryBlock state;
-        instance->getStateInformation(state);
+        if (serialiseSaves)
+        {
+            const juce::ScopedLock betweenBlocks(instance->getCallbackLock());
+            instance->getStateInformation(state);
+        }
+        else
+            instance->getStateInformation(state);
         ++figures().stateSaves;
         EXPECT_GT(state.getSize(), 0u);
         saved.push_back(std::move(state));

@@ -114,6 +114,8 @@ void render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
     buffer.setSize(channels, length, false, false, true);
     for (int ch = 0; ch < channels; ++ch)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), garbage, length);
+    // Hosts render under the processor's callback lock, which restores may take.
+    const juce::ScopedLock rendering(plugin.getCallbackLock());
     plugin.processBlock(buffer, midi);
 }
 
