@@ -40,9 +40,12 @@ public:
     };
 
     // Any thread, real-time safe. The delay is limited to 1 … capacity − 2 samples.
-    Tap tap(float delay) const noexcept
+    Tap tap(float delay) const noexcept { return tapWithin(delay, capacity()); }
+
+    // The same for any line of the given capacity.
+    static Tap tapWithin(float delay, int capacity) noexcept
     {
-        const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(capacity() - 2));
+        const float d = delay < 1.0f ? 1.0f : std::min(delay, (float)(capacity - 2));
         // The whole and fractional parts are taken from the delay, not from the absolute read
         // position, so long lines keep the full float resolution of the fraction. d is at least
         // 1, so truncation is the floor (and cheaper than a library call).

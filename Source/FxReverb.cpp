@@ -30,8 +30,7 @@ void ReverbStage::prepare(double rate, int type, float room, float decaySeconds)
         diffusers[i].resize(std::max(0, (int)(0.025 * rate)) + 4);
         diffuserTaps[i] = diffusers[i].tap(diffuserMs[i] * (float)rate * 0.001f);
     }
-    for (auto& line : network)
-        line.resize(std::max(0, (int)(0.2 * rate)) + 4);
+    network.resize(std::max(0, (int)(0.2 * rate)) + 4);
     setSpace(type, room, decaySeconds);
     jumpToTargets();
     styleSmoother.setCurrentAndTargetValue((float)type);
@@ -58,7 +57,7 @@ void ReverbStage::holdLines() noexcept
     for (size_t i = 0; i < (size_t)lineCount; ++i)
     {
         linesRamping = linesRamping || lengths[i].isSmoothing() || gains[i].isSmoothing();
-        lineTaps[i] = network[i].tap(lengths[i].getCurrentValue());
+        lineTaps[i] = network.tap(lengths[i].getCurrentValue());
         lineGains[i] = gains[i].getCurrentValue();
     }
 }
@@ -81,8 +80,7 @@ void ReverbStage::reset() noexcept
         line.clear();
     for (auto& line : diffusers)
         line.clear();
-    for (auto& line : network)
-        line.clear();
+    network.clear();
 }
 
 void ReverbStage::process(float& left, float& right, const ReverbControls& c) noexcept
@@ -114,7 +112,7 @@ void ReverbStage::process(float& left, float& right, const ReverbControls& c) no
         bool still = false;
         for (size_t i = 0; i < (size_t)lineCount; ++i)
         {
-            lineTaps[i] = network[i].tap(lengths[i].getNextValue());
+            lineTaps[i] = network.tap(lengths[i].getNextValue());
             lineGains[i] = gains[i].getNextValue();
             still = still || lengths[i].isSmoothing() || gains[i].isSmoothing();
         }
@@ -122,15 +120,17 @@ void ReverbStage::process(float& left, float& right, const ReverbControls& c) no
     }
     for (size_t i = 0; i < (size_t)lineCount; ++i)
     {
-        const float v = network[i].read(lineTaps[i]);
+        const float v = network.read((int)i, lineTaps[i]);
         damped[i] = (1.0f - aD) * v + aD * damped[i];
         r[i] = damped[i];
         sum += r[i];
     }
     sum *= 0.25f;
     // 0.25·J − I is orthogonal for eight lines, so the loop gains alone set the decay.
+    std::array<float, lineCount> fed;
     for (size_t i = 0; i < (size_t)lineCount; ++i)
-        network[i].push((sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR));
+        fed[i] = (sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR);
+    network.push(fed);
 
     const float rawL = 0.5f * (r[0] + r[2] - r[4] + r[6]);
     const float rawR = 0.5f * (r[1] - r[3] + r[5] + r[7]);
@@ -153,8 +153,7 @@ void ReverbStage::advanceEmpty(int samples) noexcept
         line.advance(samples);
     for (auto& line : diffusers)
         line.advance(samples);
-    for (auto& line : network)
-        line.advance(samples);
+    network.advance(samples);
     styleSmoother.skip(samples);
     for (size_t i = 0; i < (size_t)lineCount; ++i)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FxDelayLine.h"
+#include "FxLineBank.h"
 #include "FxDsp.h"
 
 #include <array>
@@ -77,6 +78,6 @@ private:
     std::array<Channel, 2> output{};
     std::array<FractionalDelayLine, 2> preDelayLines;
     std::array<FractionalDelayLine, 4> diffusers; // left 3.7, 7.9 ms; right 5.3, 11.1 ms
-    std::array<FractionalDelayLine, lineCount> network;
+    DelayLineBank<lineCount> network;
 };
 } // namespace acoustic::detail

@@ -181,3 +181,52 @@ TEST(FxBuildingBlocks, CoefficientsAreLimitedToFiveHertzAndPointFourFiveOfTheRat
     EXPECT_EQ(acoustic::detail::decibelGain(-100.0f), 0.0f);
     EXPECT_NEAR(acoustic::detail::decibelGain(-6.0f), 0.501187f, 1e-6f);
 }
+
+#include "FxLineBank.h"
+
+// Every line of a bank must read exactly as a single line fed the same samples: across the wrap
+// point many times, at whole and fractional delays up to the clamp, and after an advance over
+// silence.
+TEST(DelayLineBank, EachLineReadsAsASingleLineBitForBit)
+{
+    constexpr int lines = 3;
+    acoustic::detail::DelayLineBank<lines> bank;
+    std::array<FractionalDelayLine, lines> single;
+    bank.resize(37);
+    for (auto& line : single)
+        line.resize(37);
+    const float delays[] = {0.5f, 1.0f, 1.25f, 7.0f, 20.75f, 34.999f, 35.0f, 80.0f};
+    juce::Random random(3);
+    const auto check = [&](int step)
+    {
+        for (int i = 0; i < lines; ++i)
+            for (float d : delays)
+                ASSERT_EQ(bank.read(i, bank.tap(d)), single[(size_t)i].read(d))
+                    << "step " << step << " line " << i << " delay " << d;
+    };
+    for (int step = 0; step < 200; ++step)
+    {
+        std::array<float, lines> values{};
+        for (int i = 0; i < lines; ++i)
+        {
+            values[(size_t)i] = random.nextFloat() - 0.5f;
+            single[(size_t)i].push(values[(size_t)i]);
+        }
+        bank.push(values);
+        check(step);
+    }
+    bank.clear();
+    for (auto& line : single)
+        line.clear();
+    bank.advance(50);
+    for (auto& line : single)
+        line.advance(50);
+    for (int step = 0; step < 60; ++step)
+    {
+        std::array<float, lines> values{};
+        for (int i = 0; i < lines; ++i)
+            single[(size_t)i].push(values[(size_t)i] = (float)(step * lines + i));
+        bank.push(values);
+        check(step);
+    }
+}
