@@ -66,6 +66,7 @@ public:
         double firstFrame = 0.0;  // the recording's startFrame and frames, converted once for the
         double frameCount = 0.0;  // render loop (exactly: both are 32-bit integers)
         voice_reader::Taps taps;  // the recording's frames around the read position, decoded
+        voice_reader::Source source; // where the recording's frames are, and their format
     };
 
     /** A note waiting for its time. */

@@ -90,6 +90,7 @@ void GuitarEngine::start(const Event& e) noexcept
     v.attackScale = 1.0 / (0.065 * recording->sampleRate);
     v.firstFrame = recording->startFrame;
     v.frameCount = recording->frames;
+    v.source = voice_reader::sourceOf(*recording);
 
     // A strum note falling due after its chord key went up, or a note whose key went up in the
     // sample it went down, rings like a note whose key went up.
@@ -175,7 +176,7 @@ void GuitarEngine::tick(float& left, float& right) noexcept
             freeVoice(i);
             continue;
         }
-        read[(size_t)liveCount] = readFrame(*v.sample, v.position, v.taps);
+        read[(size_t)liveCount] = readFrame(*v.sample, v.source, v.position, v.taps);
         live[(size_t)liveCount++] = &v;
     }
 

@@ -96,19 +96,37 @@ inline void refill(const std::uint8_t* data, Taps& taps, int first) noexcept
 }
 } // namespace voice_reader
 
-/** Both channels at a fractional frame position, as a Frame (left in lane 0, right in lane 1).
-    Inlined into the voice loop: as a call it spends a fifth of its work saving registers. */
-forcedinline voice_reader::Frame readFrame(const GuitarSample& recording, double position,
-                                           voice_reader::Taps& taps) noexcept
+namespace voice_reader
+{
+/** Where a recording's sample frames begin, and its sample format as one number (bytes per
+    sample times 4 plus channels): what every read needs, worked out once per voice. */
+struct Source
+{
+    const std::uint8_t* frames = nullptr;
+    int format = 0;
+};
+
+inline Source sourceOf(const GuitarSample& recording) noexcept
+{
+    return {static_cast<const std::uint8_t*>(recording.data.getData()) + recording.dataOffset,
+            recording.bytesPerSample * 4 + recording.channels};
+}
+} // namespace voice_reader
+
+/** Both channels at a fractional frame position, as a Frame (left in lane 0, right in lane 1);
+    source is sourceOf(recording). Inlined into the voice loop: as a call it spends a fifth of
+    its work saving registers. */
+forcedinline voice_reader::Frame readFrame(const GuitarSample& recording, voice_reader::Source source,
+                                           double position, voice_reader::Taps& taps) noexcept
 {
     const int i = int(position);
     // The taps are frames i-1 .. i+2; one more frame must follow for the 32-bit loads.
     if (position >= 1.0 && i + 3 < recording.frames)
     {
-        const auto* data = static_cast<const std::uint8_t*>(recording.data.getData()) + recording.dataOffset;
+        const auto* data = source.frames;
         if (taps.first != i - 1)
         {
-            switch (recording.bytesPerSample * 4 + recording.channels)
+            switch (source.format)
             {
             case 3 * 4 + 2:
                 voice_reader::refill<3, 2>(data, taps, i - 1);
@@ -140,7 +158,7 @@ forcedinline voice_reader::Frame readFrame(const GuitarSample& recording, double
 inline void readStereo(const GuitarSample& recording, double position, voice_reader::Taps& taps, float& left,
                        float& right) noexcept
 {
-    const auto frame = readFrame(recording, position, taps);
+    const auto frame = readFrame(recording, voice_reader::sourceOf(recording), position, taps);
     left = frame[0];
     right = frame[1];
 }
