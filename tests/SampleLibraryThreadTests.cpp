@@ -141,9 +141,9 @@ class SampleLibraryThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        temp = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("kelmo-sample-threads", "", false);
-        ASSERT_TRUE(temp.createDirectory().wasOk());
+        // A name no other test process can be handed at the same moment: tests run in parallel.
+        temp = sample_test::makeUniqueTempFolder("kelmo-sample-threads");
+        ASSERT_TRUE(temp.isDirectory());
         const auto home = temp.getChildFile("home");
         ASSERT_TRUE(home.createDirectory().wasOk());
         homeVariable = std::make_unique<ScopedEnvironment>("HOME", home.getFullPathName());
