@@ -18,7 +18,8 @@ int truncated(float v) noexcept
 
 AcousticProcessor::AcousticProcessor(juce::File presetFolder)
     : juce::AudioProcessor(BusesProperties().withOutput("Stereo", juce::AudioChannelSet::stereo(), true)),
-      tunings(juce::File()), state(*this, nullptr, "KelmoAcousticState", layout()),
+      offThreadLock(lockWhenOffTheMessageThread()), tunings(juce::File()),
+      state(*this, nullptr, "KelmoAcousticState", layout()),
       // Parameter counts of the three older preset schemas; the current one holds them all.
       presets(state, ".kacoustic", factorySoundNames(), {28, 29, 30}, presetFolder)
 {
@@ -26,13 +27,22 @@ AcousticProcessor::AcousticProcessor(juce::File presetFolder)
         fxValues[size_t(i)] = &raw(fxParameters()[i].id);
     for (int page = 0; page < fxPageCount; ++page)
         fxValues[size_t(fxParameterCount + page)] = &raw(fxEnableId(FxPage(page)));
+    offThreadLock.reset();
 }
 
 AcousticProcessor::~AcousticProcessor()
 {
     if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
         messages != nullptr && !messages->isThisTheMessageThread())
-        teardownLock.emplace();
+        offThreadLock.emplace();
+}
+
+std::optional<juce::MessageManagerLock> AcousticProcessor::lockWhenOffTheMessageThread()
+{
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && !messages->isThisTheMessageThread())
+        return std::optional<juce::MessageManagerLock>(std::in_place);
+    return std::nullopt;
 }
 
 const std::atomic<float>& AcousticProcessor::raw(const char* id) const noexcept

@@ -139,11 +139,12 @@ public:
     void loadTuning(int index);
 
 private:
-    // Taken by the destructor when a host destroys the instrument on a thread other than the
-    // message thread, as LV2 hosts may: JUCE's wrappers on Linux run a message thread of their
-    // own, and the tree state's timer must not fire there while the members are destroyed.
-    // Declared first, so it is released last.
-    std::optional<juce::MessageManagerLock> teardownLock;
+    // Held while the members are built and while they are destroyed when a host does either on a
+    // thread other than the message thread, as LV2 hosts may: JUCE's wrappers on Linux run a
+    // message thread of their own, and the tree state's timer, which starts with it, must not
+    // fire there meanwhile. Declared first, so it is taken before and released after the others.
+    std::optional<juce::MessageManagerLock> offThreadLock;
+    static std::optional<juce::MessageManagerLock> lockWhenOffTheMessageThread();
 
 public:
     // Members in order of construction; the editor reads several of them directly.
