@@ -238,8 +238,11 @@ TEST(GuitarEffects, ShortcutKeepsEveryClockAsProcessingTheSilenceWould)
     // round differently (about 2e-4 here, far below hearing; clocks three samples off give 8e-3),
     // and after all of them, where nothing may differ.
     const std::pair<int, double> cases[] = {{720, 1e-3}, {4800, 1e-6}};
-    for (const auto& [silentSamples, tolerance] : cases)
+    for (const auto& c : cases)
     {
+        // Plain copies: C++17 lambdas cannot capture structured bindings (clang refuses).
+        const int silentSamples = c.first;
+        const double tolerance = c.second;
         auto render = [&](bool shortcut)
         {
             GuitarEffects fx;
