@@ -26,7 +26,9 @@ bool jsonSafeToParse(const juce::String& text)
             {
                 if (p.isEmpty())
                     break;
-                ++p; // the escaped character, a quote included
+                // The escaped character, a quote included. getAndAdvance, unlike ++, stops at the
+                // terminator when a damaged multi-byte sequence claims more bytes than follow.
+                p.getAndAdvance();
             }
             else if (c == quote)
                 quote = 0;

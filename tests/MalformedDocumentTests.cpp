@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 using namespace acoustic;
 
@@ -125,6 +126,14 @@ TEST(JsonScreen, RefusesOnlyNumbersTheParserCannotHold)
         {
             EXPECT_TRUE(parseScreenedJson(c.text).isVoid()) << c.text;
         }
+    }
+    // An escape of a damaged multi-byte sequence at the very end: the screen stops at the end of
+    // the text. Under the address run, one of these lengths puts a read past the end just
+    // outside the string's allocation.
+    for (const char* prefix : {"[\"", "[\"a", "[\"ab", "[\"abc"})
+    {
+        const std::string damaged = std::string(prefix) + "\\\xff";
+        EXPECT_TRUE(jsonSafeToParse(juce::String::fromUTF8(damaged.c_str(), int(damaged.size())))) << prefix;
     }
     EXPECT_EQ(parseScreenedJson("[1.5e3, -7, \"x\"]").toString(),
               juce::JSON::parse("[1.5e3, -7, \"x\"]").toString());
