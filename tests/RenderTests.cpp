@@ -82,7 +82,9 @@ protected:
 double onsetNear(const Rendered& r, double seconds, double searchAfter)
 {
     const auto at = [](double s) { return size_t(std::max(0.0, s) * 48000.0); };
-    const size_t from = at(seconds - 0.1), to = std::min(r.left.size(), at(seconds + searchAfter));
+    // The search starts where the reference for the ringing of earlier notes starts: a decaying
+    // note is louder further back, which would read as an early onset.
+    const size_t from = at(seconds - 0.012), to = std::min(r.left.size(), at(seconds + searchAfter));
     float peak = 0.0f;
     for (size_t i = at(seconds - 0.002); i < to; ++i)
         peak = std::max({peak, std::abs(r.left[i]), std::abs(r.right[i])});

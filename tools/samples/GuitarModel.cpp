@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace acoustic::synth
 {
@@ -23,6 +24,9 @@ struct StringData
     double capSeconds;    // longest recording of the open string
     double brightness;    // Hz: wound strings, and nylon more than steel, carry few highs
     double snap;          // how much of the release is a sudden separation, relative to the layer's
+    double fretLoss;      // added loss per fret: the finger on the fret, the shorter string
+    double fretTilt;      // dB/octave brighter at the twelfth fret: a short string leaves the finger with a sharper corner
+    double pluckScale;    // the hand's distance from the saddle on this string, relative to the layer's
 };
 
 struct LayerData
@@ -58,8 +62,6 @@ struct GuitarData
     double decayAtZero; // dB/s
     double decayPerKHz; // dB/s per kHz
     double decayPerKHz2; // dB/s per kHz squared: the highs die away ever faster
-    double fretTilt;     // dB/octave brighter at the twelfth fret: a short string leaves the finger with a sharper corner
-    double fretLoss;    // added loss per fret (finger on the fret, shorter string)
     double verticalLoss, horizontalLoss, horizontalAmplitude, horizontalDetune;
     double fastExponent; // how the separation's sharpness follows the note
     double brightnessExponent; // how the string's brightness follows its shortening
@@ -68,17 +70,17 @@ struct GuitarData
     std::uint64_t bodySeed;
 };
 
-const GuitarData& nylonData()
+GuitarData& nylonData()
 {
-    static const GuitarData data{
+    static GuitarData data{
         {
-            // B,    loss, slope, tilt, tuning, sharp/fret, cap
-            {5.0e-5, 0.58, 0.85, +0.5, +1.2, 0.45, 8.0, 550.0, 0.30}, // E2 wound
-            {3.5e-5, 0.60, 0.85, 0.0, -0.8, 0.45, 7.5, 550.0, 0.30}, // A2 wound
-            {3.0e-5, 0.55, 0.60, +1.5, +0.5, 0.50, 7.0, 550.0, 0.30}, // D3 wound
-            {4.0e-5, 0.64, 0.90, -0.5, -1.5, 0.60, 6.0, 16000.0, 0.80}, // G3 nylon
-            {2.5e-5, 0.60, 1.00, 0.0, +0.9, 0.60, 5.5, 12000.0, 0.60}, // B3 nylon
-            {1.6e-5, 0.62, 0.70, 0.0, -0.4, 0.55, 5.0, 13000.0, 0.60}, // E4 nylon
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck
+            {5.0e-05, 0.5800, 0.9555, +0.500, +1.2, 0.45, 8.0, 727.4, 0.3000, 0.03400, +1.000, 1.0000}, // E2 wound
+            {3.5e-05, 0.6000, 0.9775, +0.000, -0.8, 0.45, 7.5, 632.5, 0.3709, 0.03324, +1.000, 1.1241}, // A2 wound
+            {3.0e-05, 0.5500, 0.5865, +1.500, +0.5, 0.50, 7.0, 550.0, 0.3000, 0.03910, +1.000, 1.1500}, // D3 wound
+            {4.0e-05, 0.7360, 0.7650, +0.500, -1.5, 0.60, 6.0, 11560.0, 1.0580, 0.04600, +2.000, 1.0000}, // G3 nylon
+            {2.5e-05, 0.6000, 1.0000, +0.000, +0.9, 0.60, 5.5, 6264.1, 0.6000, 0.04600, +1.000, 1.0000}, // B3 nylon
+            {1.6e-05, 0.6200, 0.7000, +0.000, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.03910, +1.000, 0.8500}, // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
@@ -89,8 +91,6 @@ const GuitarData& nylonData()
         8.0,  // decay at 0 Hz
         15.0, // per kHz
         2.5,  // per kHz squared
-        1.0,  // fret tilt
-        0.04, // per fret
         0.9,  // vertical loss
         0.7,  // horizontal loss
         0.7,  // horizontal amplitude
@@ -115,16 +115,16 @@ const GuitarData& nylonData()
     return data;
 }
 
-const GuitarData& steelData()
+GuitarData& steelData()
 {
-    static const GuitarData data{
+    static GuitarData data{
         {
-            {1.0e-4, 0.60, 1.30, 0.0, -0.6, 0.30, 9.0, 15000.0, 0.80}, // E2 wound
-            {4.0e-5, 0.62, 1.30, 0.0, +1.1, 0.30, 8.5, 10000.0, 0.80}, // A2 wound
-            {7.0e-5, 0.62, 1.10, 0.0, -1.3, 0.30, 8.0, 7000.0, 0.80}, // D3 wound
-            {5.0e-5, 0.85, 0.80, 3.0, +0.7, 0.30, 7.0, 4500.0, 0.50}, // G3 wound
-            {6.0e-5, 0.62, 1.00, 5.5, -0.9, 0.35, 6.5, 1100.0, 0.40}, // B3 plain
-            {2.0e-5, 0.62, 1.00, 5.5, +1.4, 0.35, 6.0, 1100.0, 0.40}, // E4 plain
+            {1.0e-4, 0.60, 1.30, 0.0, -0.6, 0.30, 9.0, 15000.0, 0.80, 0.0255, 0.0, 1.0}, // E2 wound
+            {4.0e-5, 0.62, 1.30, 0.0, +1.1, 0.30, 8.5, 10000.0, 0.80, 0.0255, 0.0, 1.0}, // A2 wound
+            {7.0e-5, 0.62, 1.10, 0.0, -1.3, 0.30, 8.0, 7000.0, 0.80, 0.0255, 0.0, 1.0}, // D3 wound
+            {5.0e-5, 0.85, 0.80, 3.0, +0.7, 0.30, 7.0, 4500.0, 0.50, 0.0345, 0.0, 1.0}, // G3 wound
+            {6.0e-5, 0.62, 1.00, 5.5, -0.9, 0.35, 6.5, 1100.0, 0.40, 0.0345, 0.0, 1.0}, // B3 plain
+            {2.0e-5, 0.62, 1.00, 5.5, +1.4, 0.35, 6.0, 1100.0, 0.40, 0.0345, 0.0, 1.0}, // E4 plain
         },
         {
             {0.120, 0.0027, 0.50, 5000.0, -2.0, 0.6, -34.0, 4000.0, 0.012, 0.32},
@@ -134,8 +134,6 @@ const GuitarData& steelData()
         6.0,
         8.0,
         1.5,
-        0.0,
-        0.03,
         0.85,
         0.8,
         0.8,
@@ -178,6 +176,44 @@ void addModes(BodyDesign& body, Random& random, const ModeField& field)
 }
 } // namespace
 
+std::vector<TunableParameter> tunableParameters()
+{
+    std::vector<TunableParameter> out;
+    for (Guitar guitar : {Guitar::nylon, Guitar::steel})
+    {
+        GuitarData& g = guitar == Guitar::nylon ? nylonData() : steelData();
+        for (int i = 0; i < 6; ++i)
+        {
+            StringData& s = g.strings[i];
+            out.push_back({guitar, i, "loss", &s.lossScale, false});
+            out.push_back({guitar, i, "slope", &s.lossSlope, false});
+            out.push_back({guitar, i, "tilt", &s.tiltOffset, true});
+            out.push_back({guitar, i, "brightness", &s.brightness, false});
+            out.push_back({guitar, i, "snap", &s.snap, false});
+            out.push_back({guitar, i, "fret loss", &s.fretLoss, false});
+            out.push_back({guitar, i, "fret tilt", &s.fretTilt, true});
+            out.push_back({guitar, i, "pluck", &s.pluckScale, false});
+        }
+    }
+    return out;
+}
+
+std::string stringTableSource(Guitar guitar)
+{
+    const GuitarData& g = guitar == Guitar::nylon ? nylonData() : steelData();
+    std::string out;
+    for (const StringData& s : g.strings)
+    {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "            {%.1e, %.4f, %.4f, %+.3f, %+.1f, %.2f, %.1f, %.1f, %.4f, %.5f, %+.3f, %.4f},\n",
+                      s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
+                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale);
+        out += line;
+    }
+    return out;
+}
+
 double nominalFrequency(int midiNote) noexcept
 {
     return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
@@ -210,7 +246,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.inharmonicity = s.inharmonicity / (lengthRatio * lengthRatio);
 
     // The finger on the fret takes more from a plain treble string than from a wound one.
-    const double fretLoss = 1.0 + g.fretLoss * spec.fret * (spec.string >= 3 ? 1.15 : 0.85);
+    const double fretLoss = 1.0 + s.fretLoss * spec.fret;
     const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
     const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLoss;
     const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLoss;
@@ -227,11 +263,11 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.horizontal.amplitude = g.horizontalAmplitude * (0.8 + 0.4 * noteRandom.uniform());
 
     // Up the neck the right hand follows the left a little towards the bridge.
-    const double distance = l.pluckDistance * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
+    const double distance = l.pluckDistance * s.pluckScale * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
     d.excitation.releaseTime = l.releaseTime;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
-    d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset + g.fretTilt * spec.fret / 12.0;
+    d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
     // The shorter the vibrating length, the less of it damps the highs.
     d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
     // A shorter or thinner string springs off the finger or pick faster.

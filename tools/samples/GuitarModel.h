@@ -3,6 +3,7 @@
 #include "RecordingPlan.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace acoustic::synth
@@ -86,4 +87,21 @@ double nominalFrequency(int midiNote) noexcept;
 // rising as the fret shortens it, pluck position relative to the shortened string, losses of
 // the string and the fretting finger, the finger or pick, and the guitar's body.
 NoteDesign designNote(const RecordingSpec& spec);
+
+// A per-string constant of the model that the fitting program (kelmo-sample-fit) adjusts in
+// memory to bring the set's measurements inside their targets; the fitted values are then
+// written into the tables of GuitarModel.cpp. Change values only while nothing renders.
+struct TunableParameter
+{
+    Guitar guitar;
+    int string;
+    const char* name;
+    double* value;
+    bool additive; // stepped by adding (dB/octave) rather than by scaling
+};
+
+std::vector<TunableParameter> tunableParameters();
+
+// The string table of a guitar with its current values, as the source lines of GuitarModel.cpp.
+std::string stringTableSource(Guitar guitar);
 } // namespace acoustic::synth

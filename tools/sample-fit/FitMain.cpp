@@ -1,0 +1,220 @@
+// kelmo-sample-fit: a deterministic coordinate search over the synthesizer's per-string tables
+// that brings the target table of one guitar inside its ranges.
+//
+//   kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N]
+//
+// Each trial changes one constant of one string, renders that string's recordings again in
+// memory (every recording of the string: the layer and fret ratios need their partners; with
+// --stride N only every N-th fret), measures them and scores the table: for every row, the
+// shortfall from a 93 % share inside (a margin over the 90 % the full set must show), plus a
+// small pull of the row's median towards the centre of its range. A step that lowers the score
+// is kept; a sweep over all constants that keeps none halves the steps. The fitted string
+// tables are printed as source lines for tools/samples/GuitarModel.cpp.
+
+#include "GuitarModel.h"
+#include "NoteAnalysis.h"
+#include "NoteRenderer.h"
+#include "RecordingPlan.h"
+#include "TargetTable.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace acoustic;
+
+namespace
+{
+struct Fit
+{
+    synth::Guitar guitar = synth::Guitar::nylon;
+    int jobs = 4;
+    int stride = 1;
+    std::vector<synth::RecordingSpec> plan;
+    analysis::MeasuredSet set;
+
+    int guitarIndex() const { return guitar == synth::Guitar::nylon ? 0 : 1; }
+
+    bool wanted(const synth::RecordingSpec& spec) const
+    {
+        // Open strings and frets 5 and 12 always: the stiffness rows compare them.
+        return spec.fret % stride == 0 || spec.fret == 0 || spec.fret == 5 || spec.fret == 12;
+    }
+
+    // Renders and measures the recordings of one string (or every string for -1) into out.
+    void measure(int string, analysis::MeasuredSet& out) const
+    {
+        std::vector<const synth::RecordingSpec*> todo;
+        for (const auto& spec : plan)
+            if ((string < 0 || spec.string == string) && wanted(spec))
+                todo.push_back(&spec);
+        std::mutex lock;
+        std::atomic<size_t> next{0};
+        auto worker = [&]
+        {
+            for (;;)
+            {
+                const size_t i = next.fetch_add(1);
+                if (i >= todo.size())
+                    return;
+                const auto& spec = *todo[i];
+                const auto x = synth::renderRecording(spec, synth::Quality::full);
+                auto m = analysis::measureNote(
+                    x, 48000.0, synth::nominalFrequency(spec.note), analysis::decayLaw(guitarIndex()),
+                    spec.layer == 1 && (spec.fret == 0 || spec.fret == 5 || spec.fret == 12));
+                std::lock_guard<std::mutex> g(lock);
+                out[{guitarIndex(), spec.string, spec.fret, spec.layer}] = std::move(m);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int j = 0; j < jobs; ++j)
+            threads.emplace_back(worker);
+        for (auto& t : threads)
+            t.join();
+    }
+};
+
+// Distance of a median from the centre of a row's range, in half-widths; ranges are judged
+// on a log scale when both ends are positive and far apart (times, ratios, frequencies).
+double medianPull(const analysis::TargetRow& row, const analysis::MeasuredSet& set, int guitar, double median)
+{
+    for (const auto& [key, m] : set)
+    {
+        if (key.guitar != guitar)
+            continue;
+        double value = 0, low = 0, high = 0;
+        try
+        {
+            if (!row.evaluate(key, set, value, low, high))
+                continue;
+        }
+        catch (const std::out_of_range&)
+        {
+            continue;
+        }
+        if (low > 0 && high > 0)
+            return std::abs(std::log(median / std::sqrt(low * high))) / (0.5 * std::log(high / low));
+        return std::abs(median - 0.5 * (low + high)) / (0.5 * (high - low));
+    }
+    return 0.0;
+}
+
+double score(const analysis::MeasuredSet& set, int guitar, bool print)
+{
+    double total = 0.0;
+    int held = 0, rows = 0;
+    for (const auto& row : analysis::targetRows())
+    {
+        const auto r = analysis::evaluateRow(row, set, guitar);
+        if (r.applicable == 0)
+            continue;
+        ++rows;
+        const double share = static_cast<double>(r.inside) / r.applicable;
+        if (share >= 0.9)
+            ++held;
+        const double pull = std::isfinite(r.median) ? medianPull(row, set, guitar, r.median) : 2.0;
+        total += 10.0 * std::max(0.0, 0.93 - share) + 0.05 * std::min(pull, 3.0);
+        if (print)
+            std::printf("  %-62s %5.1f %%  median %.4g\n", row.name.c_str(), 100.0 * share, r.median);
+    }
+    if (print)
+        std::printf("  %d of %d rows hold\n", held, rows);
+    return total;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Fit fit;
+    double minutes = 20.0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--guitar" && i + 1 < argc)
+            fit.guitar = std::string(argv[++i]) == "steel" ? synth::Guitar::steel : synth::Guitar::nylon;
+        else if (arg == "--jobs" && i + 1 < argc)
+            fit.jobs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--minutes" && i + 1 < argc)
+            minutes = std::atof(argv[++i]);
+        else if (arg == "--stride" && i + 1 < argc)
+            fit.stride = std::max(1, std::atoi(argv[++i]));
+        else
+        {
+            std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N]\n");
+            return arg == "--help" || arg == "-h" ? 0 : 1;
+        }
+    }
+    fit.plan = synth::recordingPlan(fit.guitar);
+    const int g = fit.guitarIndex();
+
+    std::vector<synth::TunableParameter> parameters;
+    for (const auto& p : synth::tunableParameters())
+        if (p.guitar == fit.guitar)
+            parameters.push_back(p);
+    std::vector<double> steps(parameters.size());
+    for (size_t i = 0; i < parameters.size(); ++i)
+        steps[i] = parameters[i].additive ? 1.0 : 0.15;
+
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsedMinutes = [&]
+    { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0; };
+
+    fit.measure(-1, fit.set);
+    double best = score(fit.set, g, true);
+    std::printf("start: score %.4f\n", best);
+    std::fflush(stdout);
+
+    bool timeUp = false;
+    for (int sweep = 0; !timeUp; ++sweep)
+    {
+        int kept = 0;
+        for (size_t i = 0; i < parameters.size() && !timeUp; ++i)
+        {
+            auto& p = parameters[i];
+            const double original = *p.value;
+            bool improved = false;
+            for (int direction : {+1, -1})
+            {
+                *p.value = p.additive ? original + direction * steps[i] : original * (1.0 + direction * steps[i]);
+                analysis::MeasuredSet trial = fit.set;
+                fit.measure(p.string, trial);
+                const double s = score(trial, g, false);
+                if (s < best - 1e-9)
+                {
+                    std::printf("[%5.1f min] sweep %d  string %d %-10s %.5g -> %.5g  score %.4f -> %.4f\n",
+                                elapsedMinutes(), sweep, p.string, p.name, original, *p.value, best, s);
+                    std::fflush(stdout);
+                    best = s;
+                    fit.set = std::move(trial);
+                    improved = true;
+                    ++kept;
+                    break;
+                }
+                if (elapsedMinutes() > minutes)
+                {
+                    timeUp = true;
+                    break;
+                }
+            }
+            if (!improved)
+                *p.value = original;
+        }
+        if (kept == 0)
+            for (auto& s : steps)
+                s *= 0.5;
+        std::printf("sweep %d done: %d steps kept, score %.4f\n", sweep, kept, best);
+        score(fit.set, g, true);
+        std::printf("%s", synth::stringTableSource(fit.guitar).c_str());
+        std::fflush(stdout);
+    }
+    std::printf("final score %.4f\n", best);
+    score(fit.set, g, true);
+    std::printf("%s", synth::stringTableSource(fit.guitar).c_str());
+    return 0;
+}
