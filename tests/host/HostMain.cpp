@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // The plug-ins under test read and write the user's settings (tunings, preset folder, the
 // remembered sample folder) and an LV2 host also searches ~/.lv2, where an installed copy of
@@ -11,9 +13,18 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
 
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("kelmo-host-home", "", false);
-    home.createDirectory();
+    // mkdtemp names and creates the folder in one step: CTest runs several host processes at
+    // once, and a shared name would let one delete the bundles another is loading.
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("kelmo-host-home-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (::mkdtemp(pattern.data()) == nullptr)
+    {
+        std::perror("kelmo host: cannot make a temporary home folder");
+        return 1;
+    }
+    const juce::File home(juce::String::fromUTF8(pattern.c_str()));
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
     unsetenv("KELMO_ACOUSTIC_SAMPLES");
