@@ -25,6 +25,11 @@ endforeach()
 if(kelmo_chord_data)
     juce_add_binary_data(kelmo_chord_data NAMESPACE ChordData HEADER_NAME ChordData.h
         SOURCES ${kelmo_chord_data})
+    # JUCE's generator step depends only on its list of file names, so a regenerated
+    # tuning.json or chords.json would stay stale in the build: make it depend on the contents.
+    add_custom_command(OUTPUT
+        "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_kelmo_chord_data/JuceLibraryCode/BinaryData1.cpp"
+        APPEND DEPENDS ${kelmo_chord_data})
 endif()
 
 if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
