@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<sample_test::ScopedEnvironment> homeVariable, samplesVariable;
 };
 
-// The first sample near `seconds` where the signal reaches a fifth of the peak that follows.
+// The first sample near `seconds` where the signal rises clearly above what rang just before it.
 double onsetNear(const Rendered& r, double seconds, double searchAfter)
 {
     const auto at = [](double s) { return size_t(std::max(0.0, s) * 48000.0); };
