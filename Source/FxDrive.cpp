@@ -17,8 +17,7 @@ void DriveStage::prepare(double sampleRate, int maxBlock, float style)
     cabinetUpper = onePoleCoefficient(4200.0f, 4.0 * sampleRate);
     cabinetLower = onePoleCoefficient(90.0f, 4.0 * sampleRate);
     for (auto& line : dryLines)
-        line.resize(latencySamples + 8);
-    latencyTap = dryLines[0].tap((float)latencySamples);
+        line.resize(latencySamples, block);
     for (auto& channel : dry)
         channel.assign((size_t)block, 0.0f);
     reset();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDelayLine.h"
 #include "FxDsp.h"
+#include "FxLatencyLine.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>
@@ -94,13 +94,13 @@ public:
     // Audio thread, real-time safe.
     void reset() noexcept;
 
-    // Audio thread, real-time safe: first pass, stores the drive input of sample j, aligned with
-    // the oversampler's delay.
-    void storeDry(int channel, int j, float x) noexcept
+    // Audio thread, real-time safe: first pass, stores the drive input of n ≤ maxBlock samples of
+    // one channel, aligned with the oversampler's delay.
+    void storeDry(int channel, const float* x, int n) noexcept
     {
         auto& line = dryLines[(size_t)channel];
-        dry[(size_t)channel][(size_t)j] = latencySamples > 0 ? line.read(latencyTap) : x;
-        line.push(x);
+        std::copy(x, x + n, line.input());
+        line.process(n, dry[(size_t)channel].data());
     }
 
     // Audio thread, real-time safe: second pass, the Dry / Wet of sample j (mix 0 … 1).
@@ -148,8 +148,7 @@ private:
     float cabinetLower = 0.0f;
     float offsetStyle = 0.0f, offsetBias = 0.0f, biasOffset = 0.0f;
     std::array<Channel, 2> state{};
-    std::array<FractionalDelayLine, 2> dryLines;
-    FractionalDelayLine::Tap latencyTap{};
+    std::array<LatencyLine, 2> dryLines;
     std::array<std::vector<float>, 2> dry;
 };
 } // namespace acoustic::detail

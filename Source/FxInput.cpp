@@ -5,10 +5,8 @@ namespace acoustic::detail
 void InputStage::prepare(double sampleRate, int latencySamples, int maxBlock)
 {
     blockerCoefficient = onePoleCoefficient(5.0f, sampleRate);
-    latency = latencySamples;
     for (auto& line : dryLines)
-        line.resize(latencySamples + 8);
-    latencyTap = dryLines[0].tap((float)latencySamples);
+        line.resize(latencySamples, maxBlock);
     for (auto& channel : dry)
         channel.assign((size_t)std::max(maxBlock, 1), 0.0f);
     reset();

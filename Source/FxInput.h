@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDelayLine.h"
 #include "FxDsp.h"
+#include "FxLatencyLine.h"
 
 #include <array>
 #include <vector>
@@ -19,18 +19,27 @@ public:
     // Audio thread, real-time safe.
     void reset() noexcept;
 
-    // Audio thread, real-time safe: conditions one sample of one channel and stores its aligned
-    // dry copy at position j of the chunk. Returns the DC-blocked sample.
-    float process(int channel, int j, float x) noexcept
+    // Audio thread, real-time safe: conditions n ≤ maxBlock samples of one channel in place and
+    // stores their aligned dry copy for the chunk.
+    void process(int channel, float* x, int n) noexcept
     {
-        auto& s = state[(size_t)channel];
-        const float y = x - s.previousInput + blockerCoefficient * s.previousOutput;
-        s.previousInput = x;
-        s.previousOutput = y;
+        // The state lives in locals for the loop: x could alias it, which would otherwise force
+        // it through memory on every sample.
+        Blocker s = state[(size_t)channel];
         auto& line = dryLines[(size_t)channel];
-        dry[(size_t)channel][(size_t)j] = latency > 0 ? line.read(latencyTap) : y;
-        line.push(y);
-        return y;
+        float* held = line.input();
+        const float a = blockerCoefficient;
+        for (int j = 0; j < n; ++j)
+        {
+            const float in = x[j];
+            const float y = in - s.previousInput + a * s.previousOutput;
+            s.previousInput = in;
+            s.previousOutput = y;
+            x[j] = y;
+            held[j] = y;
+        }
+        state[(size_t)channel] = s;
+        line.process(n, dry[(size_t)channel].data());
     }
 
     // The aligned dry signal of the current chunk.
@@ -47,10 +56,8 @@ private:
     };
 
     float blockerCoefficient = 0.0f;
-    int latency = 0;
     std::array<Blocker, 2> state{};
-    std::array<FractionalDelayLine, 2> dryLines;
-    FractionalDelayLine::Tap latencyTap{};
+    std::array<LatencyLine, 2> dryLines;
     std::array<std::vector<float>, 2> dry;
 };
 } // namespace acoustic::detail

@@ -158,27 +158,27 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
     const auto& rows = fxRows();
     const auto row = [this](int p) { return smoothing.row(p); };
 
-    // First pass: input conditioning, tone and compressor, sample by sample, left then right.
+    // First pass: input conditioning, tone and compressor, one channel after the other (the
+    // channels share no state), each stage over the whole chunk.
     {
         const float *lowCut = row(rows.lowCut), *bodyFreq = row(rows.bodyFreq), *body = row(rows.body),
                     *air = row(rows.air), *highCut = row(rows.tone), *toneMix = row(rows.toneMix);
         const float *makeup = row(rows.compMakeup), *compress = row(rows.compress);
         const float* toneOn = smoothing.pageSwitch(FxPage::Tone);
         const float* compOn = smoothing.pageSwitch(FxPage::Comp);
-        float* channels[] = {left, right};
-        for (int j = 0; j < n; ++j)
+        const auto toneControls = [&](int j)
         {
-            const detail::ToneControls toneControls{lowCut[j], bodyFreq[j], body[j],
-                                                    air[j],    highCut[j],  toneMix[j] * 0.01f * toneOn[j]};
-            const float compMix = compress[j] * 0.01f * compOn[j];
-            for (int c = 0; c < 2; ++c)
-            {
-                const float y = input.process(c, j, channels[c][j]);
-                const float t = tone.process(c, y, toneControls);
-                const float out = compressor.process(c, t, makeup[j], compMix);
-                channels[c][j] = out;
-                drive.storeDry(c, j, out);
-            }
+            return detail::ToneControls{lowCut[j], bodyFreq[j], body[j],
+                                        air[j],    highCut[j],  toneMix[j] * 0.01f * toneOn[j]};
+        };
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = c == 0 ? left : right;
+            input.process(c, x, n);
+            tone.process(c, x, n, toneControls);
+            for (int j = 0; j < n; ++j)
+                x[j] = compressor.process(c, x[j], makeup[j], compress[j] * 0.01f * compOn[j]);
+            drive.storeDry(c, x, n);
         }
     }
 

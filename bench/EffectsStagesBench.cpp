@@ -95,11 +95,8 @@ static void BM_StageDrive(benchmark::State& state)
         {
             buffer.copyFrom(0, 0, s.left.data(), block);
             buffer.copyFrom(1, 0, s.right.data(), block);
-            for (int j = 0; j < block; ++j)
-            {
-                drive.storeDry(0, j, s.left[(size_t)j]);
-                drive.storeDry(1, j, s.right[(size_t)j]);
-            }
+            drive.storeDry(0, s.left.data(), block);
+            drive.storeDry(1, s.right.data(), block);
             drive.process(juce::dsp::AudioBlock<float>(buffer), rows);
             benchmark::DoNotOptimize(buffer.getReadPointer(0));
         }
