@@ -57,12 +57,11 @@ inline float tanhFloat(float x) noexcept
     return std::abs(x) < 0.0004f ? x : t;
 }
 
-// tanhFloat of four values in place, x = tanhFloat(gain·x + bias) each: the same operations in the
-// same order on four lanes, so the results are those of tanhFloat bit for bit.
-inline void tanhFloat4(float* x, float gain, float bias) noexcept
-{
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128 u = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gain), _mm_loadu_ps(x)), _mm_set1_ps(bias));
+// tanhFloat of the four lanes of a register: the same operations in the same order on four lanes,
+// so the results are those of tanhFloat bit for bit.
+inline __m128 tanhFloatLanes(__m128 u) noexcept
+{
     const __m128 limit = _mm_set1_ps(7.90531110763549805f);
     // jlimit: below the lower end gives the lower end, above the upper end the upper end.
     const __m128 c = _mm_min_ps(_mm_max_ps(u, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
@@ -82,7 +81,17 @@ inline void tanhFloat4(float* x, float gain, float bias) noexcept
     const __m128 t = _mm_div_ps(_mm_mul_ps(c, p), q);
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), u);
     const __m128 tiny = _mm_cmplt_ps(magnitude, _mm_set1_ps(0.0004f));
-    _mm_storeu_ps(x, _mm_or_ps(_mm_and_ps(tiny, u), _mm_andnot_ps(tiny, t)));
+    return _mm_or_ps(_mm_and_ps(tiny, u), _mm_andnot_ps(tiny, t));
+}
+#endif
+
+// tanhFloat of four values in place, x = tanhFloat(gain·x + bias) each: the same operations in the
+// same order on four lanes, so the results are those of tanhFloat bit for bit.
+inline void tanhFloat4(float* x, float gain, float bias) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 u = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gain), _mm_loadu_ps(x)), _mm_set1_ps(bias));
+    _mm_storeu_ps(x, tanhFloatLanes(u));
 #else
     for (int i = 0; i < 4; ++i)
         x[i] = tanhFloat(gain * x[i] + bias);

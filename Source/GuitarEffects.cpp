@@ -207,16 +207,28 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         const float* dryRight = input.dryChannel(1);
         const auto samplesPerMs = (float)(sampleRate * 0.001);
 
+        // Each stage runs over the whole chunk before the next; a stage's own samples are worked
+        // in the same order as ever, so the result does not depend on the interleaving.
         for (int j = 0; j < n; ++j)
         {
             const float driveAmount = driveMix[j] * 0.01f * driveOn[j];
-            float l = drive.mix(0, j, left[j], driveAmount);
-            float r = drive.mix(1, j, right[j], driveAmount);
+            left[j] = drive.mix(0, j, left[j], driveAmount);
+            right[j] = drive.mix(1, j, right[j], driveAmount);
+        }
 
-            modulation.process(l, r,
-                               {chorus[j] * 0.01f * modOn[j], modFeedback[j] * 0.01f, modDepth[j] * 0.01f,
-                                modCentre[j], modWidth[j]});
-            modulation.advanceLfo(modRate[j]);
+        modulation.process(
+            left, right, n,
+            [&](int j)
+            {
+                return detail::ModulationControls{chorus[j] * 0.01f * modOn[j], modFeedback[j] * 0.01f,
+                                                  modDepth[j] * 0.01f, modCentre[j], modWidth[j]};
+            },
+            [modRate](int j) { return modRate[j]; });
+
+        for (int j = 0; j < n; ++j)
+        {
+            float l = left[j];
+            float r = right[j];
 
             delay.process(l, r,
                           {delayMix[j] * 0.01f * delayOn[j], delayHigh[j], delayLow[j], delayColour[j],
