@@ -38,21 +38,42 @@ public:
     // Audio thread, real-time safe: one stereo sample in place.
     void process(float& left, float& right, const DelayControls& c) noexcept
     {
-        const float dt = timeSmoother.getNextValue();
-        const float bandL = band(state[0], lines[0].read(dt), c);
-        const float bandR = band(state[1], lines[1].read(dt), c);
-        // Each repeat passes tanh, so the repeats never exceed ±1 even at the top feedback.
-        const float k = 1.0f + 0.03f * c.colour;
-        const float shL = tanhFloat(k * bandL) / k;
-        const float shR = tanhFloat(k * bandR) / k;
-        const float cf = c.crossfeed;
-        const float fb = c.feedback;
-        lines[0].push(left + cf * ((left + right) * 0.5f - left) + fb * (shL + cf * (shR - shL)));
-        lines[1].push((1.0f - cf) * right + fb * (shR + cf * (shL - shR)));
-        const float mid = (shL + shR) * 0.5f;
-        const float side = (shL - shR) * 0.5f * c.width;
-        left += (mid + side - left) * c.mix;
-        right += (mid - side - right) * c.mix;
+        process(&left, &right, 1, [&c](int) { return c; });
+    }
+
+    // Audio thread, real-time safe: n stereo samples in place, with the controls of sample j from
+    // controlsAt(j); the same as process sample by sample.
+    template <typename ControlsAt> void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept
+    {
+        // The filter states live in locals for the loop: the audio pointers could alias them,
+        // which would otherwise force them through memory on every sample.
+        auto sl = state[0];
+        auto sr = state[1];
+        auto& lineL = lines[0];
+        auto& lineR = lines[1];
+        for (int j = 0; j < n; ++j)
+        {
+            const DelayControls c = controlsAt(j);
+            const float dt = timeSmoother.getNextValue();
+            const float bandL = band(sl, lineL.read(dt), c);
+            const float bandR = band(sr, lineR.read(dt), c);
+            // Each repeat passes tanh, so the repeats never exceed ±1 even at the top feedback.
+            const float k = 1.0f + 0.03f * c.colour;
+            float shL, shR;
+            saturate(k, bandL, bandR, shL, shR);
+            const float cf = c.crossfeed;
+            const float fb = c.feedback;
+            const float x = left[j];
+            const float y = right[j];
+            lineL.push(x + cf * ((x + y) * 0.5f - x) + fb * (shL + cf * (shR - shL)));
+            lineR.push((1.0f - cf) * y + fb * (shR + cf * (shL - shR)));
+            const float mid = (shL + shR) * 0.5f;
+            const float side = (shL - shR) * 0.5f * c.width;
+            left[j] = x + (mid + side - x) * c.mix;
+            right[j] = y + (mid - side - y) * c.mix;
+        }
+        state[0] = sl;
+        state[1] = sr;
     }
 
     // Audio thread, real-time safe: the silent-input shortcut's clock.
@@ -68,6 +89,21 @@ private:
     {
         const float hc = s.highCut.lowPass(d, c.highCut);
         return hc - s.lowCut.lowPass(hc, c.lowCut);
+    }
+
+    // tanhFloat(k·band) / k of both channels, in two lanes at once where SSE allows.
+    static void saturate(float k, float bandL, float bandR, float& shL, float& shR) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128 kk = _mm_set1_ps(k);
+        const __m128 bands = _mm_unpacklo_ps(_mm_set_ss(bandL), _mm_set_ss(bandR));
+        const __m128 sh = _mm_div_ps(tanhFloatLanes(_mm_mul_ps(kk, bands)), kk);
+        shL = _mm_cvtss_f32(sh);
+        shR = _mm_cvtss_f32(_mm_shuffle_ps(sh, sh, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+        shL = tanhFloat(k * bandL) / k;
+        shR = tanhFloat(k * bandR) / k;
+#endif
     }
 
     LinearSmoother timeSmoother;

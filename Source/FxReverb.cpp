@@ -83,68 +83,17 @@ void ReverbStage::reset() noexcept
     network.clear();
 }
 
-void ReverbStage::process(float& left, float& right, const ReverbControls& c) noexcept
+void ReverbStage::stepLines() noexcept
 {
-    float pL = left;
-    float pR = right;
-    if (c.preDelay >= 1.0f)
-    {
-        pL = preDelayLines[0].read(c.preDelay);
-        pR = preDelayLines[1].read(c.preDelay);
-    }
-    preDelayLines[0].push(left);
-    preDelayLines[1].push(right);
-
-    // Room diffuses a quarter of the input, Hall three quarters, Plate all of it.
-    const float s = styleSmoother.getNextValue();
-    const float q = s <= 1.0f ? 0.25f + 0.5f * s : 0.75f + 0.25f * (s - 1.0f);
-    const float dL = diffuse(diffusers[1], diffuserTaps[1], diffuse(diffusers[0], diffuserTaps[0], pL));
-    const float dR = diffuse(diffusers[3], diffuserTaps[3], diffuse(diffusers[2], diffuserTaps[2], pR));
-    const float inL = 0.23f * (pL + q * (dL - pL));
-    const float inR = 0.23f * (pR + q * (dR - pR));
-
-    std::array<float, lineCount> r;
-    float sum = 0.0f;
-    const float aD = c.damping;
-    if (linesRamping)
-    {
-        // A size, space or decay change glides: every line follows its smoothers sample by sample.
-        bool still = false;
-        for (size_t i = 0; i < (size_t)lineCount; ++i)
-        {
-            lineTaps[i] = network.tap(lengths[i].getNextValue());
-            lineGains[i] = gains[i].getNextValue();
-            still = still || lengths[i].isSmoothing() || gains[i].isSmoothing();
-        }
-        linesRamping = still;
-    }
+    // A size, space or decay change glides: every line follows its smoothers sample by sample.
+    bool still = false;
     for (size_t i = 0; i < (size_t)lineCount; ++i)
     {
-        const float v = network.read((int)i, lineTaps[i]);
-        damped[i] = (1.0f - aD) * v + aD * damped[i];
-        r[i] = damped[i];
-        sum += r[i];
+        lineTaps[i] = network.tap(lengths[i].getNextValue());
+        lineGains[i] = gains[i].getNextValue();
+        still = still || lengths[i].isSmoothing() || gains[i].isSmoothing();
     }
-    sum *= 0.25f;
-    // 0.25·J − I is orthogonal for eight lines, so the loop gains alone set the decay.
-    std::array<float, lineCount> fed;
-    for (size_t i = 0; i < (size_t)lineCount; ++i)
-        fed[i] = (sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR);
-    network.push(fed);
-
-    const float rawL = 0.5f * (r[0] + r[2] - r[4] + r[6]);
-    const float rawR = 0.5f * (r[1] - r[3] + r[5] + r[7]);
-    auto band = [&c](Channel& ch, float raw) noexcept
-    {
-        const float hc = ch.highCut.lowPass(raw, c.highCut);
-        return hc - ch.lowCut.lowPass(hc, c.lowCut);
-    };
-    const float oL = band(output[0], rawL);
-    const float oR = band(output[1], rawR);
-    const float mid = (oL + oR) * 0.5f;
-    const float side = (oL - oR) * 0.5f * c.width;
-    left += (mid + side - left) * c.mix;
-    right += (mid - side - right) * c.mix;
+    linesRamping = still;
 }
 
 void ReverbStage::advanceEmpty(int samples) noexcept

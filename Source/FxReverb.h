@@ -41,7 +41,14 @@ public:
     void reset() noexcept;
 
     // Audio thread, real-time safe: one stereo sample in place.
-    void process(float& left, float& right, const ReverbControls& c) noexcept;
+    void process(float& left, float& right, const ReverbControls& c) noexcept
+    {
+        process(&left, &right, 1, [&c](int) { return c; });
+    }
+
+    // Audio thread, real-time safe: n stereo samples in place, with the controls of sample j from
+    // controlsAt(j); the same as process sample by sample.
+    template <typename ControlsAt> void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept;
 
     // Audio thread, real-time safe: the silent-input shortcut's clock.
     void advanceEmpty(int samples) noexcept;
@@ -63,6 +70,9 @@ private:
         return out;
     }
 
+    // One step of the network's line smoothers while they glide.
+    void stepLines() noexcept;
+
     // The network's taps and loop gains while their smoothers stand still.
     void holdLines() noexcept;
 
@@ -80,4 +90,79 @@ private:
     std::array<FractionalDelayLine, 4> diffusers; // left 3.7, 7.9 ms; right 5.3, 11.1 ms
     DelayLineBank<lineCount> network;
 };
+template <typename ControlsAt>
+void ReverbStage::process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept
+{
+    // The filter and damping states live in locals for the loop: the audio pointers could alias
+    // them, which would otherwise force them through memory on every sample.
+    auto d = damped;
+    float highL = output[0].highCut.state, lowL = output[0].lowCut.state;
+    float highR = output[1].highCut.state, lowR = output[1].lowCut.state;
+    auto& preL = preDelayLines[0];
+    auto& preR = preDelayLines[1];
+    const bool hasPreDelay = preL.capacity() > 0;
+    const auto t0 = diffuserTaps[0], t1 = diffuserTaps[1], t2 = diffuserTaps[2], t3 = diffuserTaps[3];
+    for (int j = 0; j < n; ++j)
+    {
+        const ReverbControls c = controlsAt(j);
+        const float inputL = left[j];
+        const float inputR = right[j];
+        float pL = inputL;
+        float pR = inputR;
+        if (c.preDelay >= 1.0f && hasPreDelay)
+        {
+            // Both lines have the same length, so one tap serves both.
+            const auto tap = preL.tap(c.preDelay);
+            pL = preL.read(tap);
+            pR = preR.read(tap);
+        }
+        preL.push(inputL);
+        preR.push(inputR);
+
+        // Room diffuses a quarter of the input, Hall three quarters, Plate all of it.
+        const float s = styleSmoother.getNextValue();
+        const float q = s <= 1.0f ? 0.25f + 0.5f * s : 0.75f + 0.25f * (s - 1.0f);
+        const float dL = diffuse(diffusers[1], t1, diffuse(diffusers[0], t0, pL));
+        const float dR = diffuse(diffusers[3], t3, diffuse(diffusers[2], t2, pR));
+        const float inL = 0.23f * (pL + q * (dL - pL));
+        const float inR = 0.23f * (pR + q * (dR - pR));
+
+        if (linesRamping)
+            stepLines();
+        std::array<float, lineCount> r;
+        float sum = 0.0f;
+        const float aD = c.damping;
+        for (size_t i = 0; i < (size_t)lineCount; ++i)
+        {
+            const float v = network.read((int)i, lineTaps[i]);
+            d[i] = (1.0f - aD) * v + aD * d[i];
+            r[i] = d[i];
+            sum += r[i];
+        }
+        sum *= 0.25f;
+        // 0.25·J − I is orthogonal for eight lines, so the loop gains alone set the decay.
+        std::array<float, lineCount> fed;
+        for (size_t i = 0; i < (size_t)lineCount; ++i)
+            fed[i] = (sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR);
+        network.push(fed);
+
+        const float rawL = 0.5f * (r[0] + r[2] - r[4] + r[6]);
+        const float rawR = 0.5f * (r[1] - r[3] + r[5] + r[7]);
+        highL = c.highCut * highL + (1.0f - c.highCut) * rawL;
+        lowL = c.lowCut * lowL + (1.0f - c.lowCut) * highL;
+        highR = c.highCut * highR + (1.0f - c.highCut) * rawR;
+        lowR = c.lowCut * lowR + (1.0f - c.lowCut) * highR;
+        const float oL = highL - lowL;
+        const float oR = highR - lowR;
+        const float mid = (oL + oR) * 0.5f;
+        const float side = (oL - oR) * 0.5f * c.width;
+        left[j] = inputL + (mid + side - inputL) * c.mix;
+        right[j] = inputR + (mid - side - inputR) * c.mix;
+    }
+    damped = d;
+    output[0].highCut.state = highL;
+    output[0].lowCut.state = lowL;
+    output[1].highCut.state = highR;
+    output[1].lowCut.state = lowR;
+}
 } // namespace acoustic::detail

@@ -225,19 +225,26 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
             },
             [modRate](int j) { return modRate[j]; });
 
+        delay.process(left, right, n,
+                      [&](int j)
+                      {
+                          return detail::DelayControls{delayMix[j] * 0.01f * delayOn[j], delayHigh[j],
+                                                       delayLow[j], delayColour[j], crossfeed[j] * 0.01f,
+                                                       feedback[j] * 0.01f, delayWidth[j] * 0.01f};
+                      });
+
+        reverb.process(left, right, n,
+                       [&](int j)
+                       {
+                           return detail::ReverbControls{reverbMix[j] * 0.01f * reverbOn[j],
+                                                         preDelay[j] * samplesPerMs, damping[j], reverbHigh[j],
+                                                         reverbLow[j], reverbWidth[j] * 0.01f};
+                       });
+
         for (int j = 0; j < n; ++j)
         {
             float l = left[j];
             float r = right[j];
-
-            delay.process(l, r,
-                          {delayMix[j] * 0.01f * delayOn[j], delayHigh[j], delayLow[j], delayColour[j],
-                           crossfeed[j] * 0.01f, feedback[j] * 0.01f, delayWidth[j] * 0.01f});
-
-            reverb.process(l, r,
-                           {reverbMix[j] * 0.01f * reverbOn[j], preDelay[j] * samplesPerMs, damping[j],
-                            reverbHigh[j], reverbLow[j], reverbWidth[j] * 0.01f});
-
             detail::applyOutput(l, r, dryLeft[j], dryRight[j],
                                 {fxMix[j] * 0.01f, width[j] * 0.01f, pan[j] * 0.01f, gain[j]});
             left[j] = l;
