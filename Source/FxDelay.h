@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDelayLine.h"
 #include "FxDsp.h"
+#include "FxLineBank.h"
 
 #include <array>
 
@@ -49,14 +49,20 @@ public:
         // which would otherwise force them through memory on every sample.
         auto sl = state[0];
         auto sr = state[1];
-        auto& lineL = lines[0];
-        auto& lineR = lines[1];
         for (int j = 0; j < n; ++j)
         {
             const DelayControls c = controlsAt(j);
             const float dt = timeSmoother.getNextValue();
-            const float bandL = band(sl, lineL.read(dt), c);
-            const float bandR = band(sr, lineR.read(dt), c);
+            // Both lines have the same length, so one tap serves both.
+            float echoL = 0.0f, echoR = 0.0f;
+            if (lines.capacity() > 0)
+            {
+                const auto tap = lines.tap(dt);
+                echoL = lines.read(0, tap);
+                echoR = lines.read(1, tap);
+            }
+            const float bandL = band(sl, echoL, c);
+            const float bandR = band(sr, echoR, c);
             // Each repeat passes tanh, so the repeats never exceed ±1 even at the top feedback.
             const float k = 1.0f + 0.03f * c.colour;
             float shL, shR;
@@ -65,8 +71,8 @@ public:
             const float fb = c.feedback;
             const float x = left[j];
             const float y = right[j];
-            lineL.push(x + cf * ((x + y) * 0.5f - x) + fb * (shL + cf * (shR - shL)));
-            lineR.push((1.0f - cf) * y + fb * (shR + cf * (shL - shR)));
+            lines.push({x + cf * ((x + y) * 0.5f - x) + fb * (shL + cf * (shR - shL)),
+                        (1.0f - cf) * y + fb * (shR + cf * (shL - shR))});
             const float mid = (shL + shR) * 0.5f;
             const float side = (shL - shR) * 0.5f * c.width;
             left[j] = x + (mid + side - x) * c.mix;
@@ -108,6 +114,6 @@ private:
 
     LinearSmoother timeSmoother;
     std::array<Channel, 2> state{};
-    std::array<FractionalDelayLine, 2> lines;
+    DelayLineBank<2> lines; // left and right, pushed together
 };
 } // namespace acoustic::detail

@@ -38,6 +38,9 @@ public:
     // Any thread, real-time safe. The delay is limited to 1 … capacity − 2 samples.
     Tap tap(float delay) const noexcept { return FractionalDelayLine::tapWithin(delay, length); }
 
+    // Audio thread, real-time safe: line `line` at the delay; an empty bank reads 0.
+    float read(int line, float delay) const noexcept { return length == 0 ? 0.0f : read(line, tap(delay)); }
+
     // Audio thread, real-time safe: line `line` at a tap, on a bank that is not empty.
     float read(int line, Tap t) const noexcept
     {

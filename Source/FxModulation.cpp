@@ -10,8 +10,7 @@ void ModulationStage::prepare(double rate, float style)
     phaserTop = (float)(0.4 * rate);
     radiansPerSample = (float)(juce::MathConstants<double>::pi / rate);
     prepareSmoother(styleSmoother, rampSteps(0.05, rate), style);
-    for (auto& line : lines)
-        line.resize(std::max(0, (int)(0.08 * rate)) + 4);
+    lines.resize(std::max(0, (int)(0.08 * rate)) + 4);
     reset();
 }
 
@@ -19,14 +18,12 @@ void ModulationStage::reset() noexcept
 {
     lfoPhase = 0.0;
     state = {};
-    for (auto& line : lines)
-        line.clear();
+    lines.clear();
 }
 
 void ModulationStage::advanceEmpty(int samples) noexcept
 {
-    for (auto& line : lines)
-        line.advance(samples);
+    lines.advance(samples);
     styleSmoother.skip(samples);
 }
 } // namespace acoustic::detail

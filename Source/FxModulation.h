@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDelayLine.h"
 #include "FxDsp.h"
+#include "FxLineBank.h"
 
 #include <array>
 
@@ -88,14 +88,12 @@ private:
     float phaserCentre = 0.0f, phaserCentreHz = 100.0f;
     LinearSmoother styleSmoother;
     std::array<Channel, 2> state{};
-    std::array<FractionalDelayLine, 2> lines;
+    DelayLineBank<2> lines; // left and right, pushed together
 };
 template <typename ControlsAt, typename AfterSample>
 void ModulationStage::run(float* left, float* right, int n, ControlsAt&& controlsAt,
                           AfterSample&& afterSample) noexcept
 {
-    auto& lineL = lines[0];
-    auto& lineR = lines[1];
     for (int start = 0; start < n; start += pieceSize)
     {
         const int count = std::min(pieceSize, n - start);
@@ -152,9 +150,8 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
                 const float m = sweep[(size_t)(2 * j) + ch];
                 const float chorusMs = std::max(0.1f, 0.5f + 0.3f * c.centre + 8.0f * m);
                 const float flangerMs = std::max(0.05f, 0.1f + 0.05f * c.centre + 2.0f * m);
-                auto& line = ch == 0 ? lineL : lineR;
-                tap0[ch] = line.read(chorusMs * samplesPerMs);
-                tap1[ch] = line.read(flangerMs * samplesPerMs);
+                tap0[ch] = lines.read((int)ch, chorusMs * samplesPerMs);
+                tap1[ch] = lines.read((int)ch, flangerMs * samplesPerMs);
             }
 #if defined(__SSE2__) || defined(_M_X64)
             const __m128 a = pair(coefficient[(size_t)(2 * j)], coefficient[(size_t)(2 * j + 1)]);
@@ -186,15 +183,16 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
                 s.phaserFeedback = ph[ch];
             }
 #endif
-            float out[2];
+            std::array<float, 2> out, fed;
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 const float wet = style <= 1.0f ? tap0[ch] + (tap1[ch] - tap0[ch]) * style
                                                 : tap1[ch] + (ph[ch] - tap1[ch]) * (style - 1.0f);
                 // The chorus and flanger feedback path; the input drops as the feedback rises.
-                (ch == 0 ? lineL : lineR).push(x[ch] * (1.0f - 0.5f * std::abs(c.feedback)) + c.feedback * wet);
+                fed[ch] = x[ch] * (1.0f - 0.5f * std::abs(c.feedback)) + c.feedback * wet;
                 out[ch] = x[ch] + (wet - x[ch]) * c.mix;
             }
+            lines.push(fed);
             *outL = out[0];
             *outR = out[1];
         }

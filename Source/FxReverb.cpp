@@ -23,8 +23,7 @@ void ReverbStage::prepare(double rate, int type, float room, float decaySeconds)
         prepareSmoother(lengths[i], rampSteps(0.08, rate), 0.0f);
         prepareSmoother(gains[i], rampSteps(0.08, rate), 0.0f);
     }
-    for (auto& line : preDelayLines)
-        line.resize(std::max(0, (int)(0.26 * rate)) + 4);
+    preDelayLines.resize(std::max(0, (int)(0.26 * rate)) + 4);
     for (size_t i = 0; i < diffusers.size(); ++i)
     {
         diffusers[i].resize(std::max(0, (int)(0.025 * rate)) + 4);
@@ -76,8 +75,7 @@ void ReverbStage::reset() noexcept
 {
     damped = {};
     output = {};
-    for (auto& line : preDelayLines)
-        line.clear();
+    preDelayLines.clear();
     for (auto& line : diffusers)
         line.clear();
     network.clear();
@@ -98,8 +96,7 @@ void ReverbStage::stepLines() noexcept
 
 void ReverbStage::advanceEmpty(int samples) noexcept
 {
-    for (auto& line : preDelayLines)
-        line.advance(samples);
+    preDelayLines.advance(samples);
     for (auto& line : diffusers)
         line.advance(samples);
     network.advance(samples);

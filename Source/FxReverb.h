@@ -86,7 +86,7 @@ private:
     std::array<LinearSmoother, lineCount> gains;
     std::array<float, lineCount> damped{};
     std::array<Channel, 2> output{};
-    std::array<FractionalDelayLine, 2> preDelayLines;
+    DelayLineBank<2> preDelayLines; // left and right, pushed together
     std::array<FractionalDelayLine, 4> diffusers; // left 3.7, 7.9 ms; right 5.3, 11.1 ms
     DelayLineBank<lineCount> network;
 };
@@ -98,9 +98,7 @@ void ReverbStage::process(float* left, float* right, int n, ControlsAt&& control
     auto d = damped;
     float highL = output[0].highCut.state, lowL = output[0].lowCut.state;
     float highR = output[1].highCut.state, lowR = output[1].lowCut.state;
-    auto& preL = preDelayLines[0];
-    auto& preR = preDelayLines[1];
-    const bool hasPreDelay = preL.capacity() > 0;
+    const bool hasPreDelay = preDelayLines.capacity() > 0;
     const auto t0 = diffuserTaps[0], t1 = diffuserTaps[1], t2 = diffuserTaps[2], t3 = diffuserTaps[3];
     for (int j = 0; j < n; ++j)
     {
@@ -112,12 +110,11 @@ void ReverbStage::process(float* left, float* right, int n, ControlsAt&& control
         if (c.preDelay >= 1.0f && hasPreDelay)
         {
             // Both lines have the same length, so one tap serves both.
-            const auto tap = preL.tap(c.preDelay);
-            pL = preL.read(tap);
-            pR = preR.read(tap);
+            const auto tap = preDelayLines.tap(c.preDelay);
+            pL = preDelayLines.read(0, tap);
+            pR = preDelayLines.read(1, tap);
         }
-        preL.push(inputL);
-        preR.push(inputR);
+        preDelayLines.push({inputL, inputR});
 
         // Room diffuses a quarter of the input, Hall three quarters, Plate all of it.
         const float s = styleSmoother.getNextValue();
