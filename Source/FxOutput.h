@@ -28,12 +28,45 @@ inline void applyOutput(float& left, float& right, float dryLeft, float dryRight
     const float side = (l - r) * 0.5f * c.width;
     l = mid + side;
     r = mid - side;
-    if (c.pan > 0.0f)
-        l *= 1.0f - c.pan;
-    if (c.pan < 0.0f)
-        r *= 1.0f + c.pan;
+    // L·(1 − p) for p > 0 and R·(1 + p) for p < 0; the untouched side is multiplied by exactly 1
+    // (x·1 is x), as the four-lane loop below does.
+    l *= 1.0f - std::max(c.pan, 0.0f);
+    r *= 1.0f + std::min(c.pan, 0.0f);
     left = l * c.gain;
     right = r * c.gain;
+}
+
+// applyOutput over n stereo samples in place, from the per-sample rows of "fxMix", "width" and
+// "pan" in percent and the linear gain; four samples at a time where SSE allows, with the same
+// operations in the same order. Any thread, real-time safe.
+inline void applyOutput(float* left, float* right, const float* dryLeft, const float* dryRight,
+                        const float* fxMix, const float* width, const float* pan, const float* gain,
+                        int n) noexcept
+{
+    int j = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 percent = _mm_set1_ps(0.01f), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f),
+                 zero = _mm_setzero_ps();
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128 mix = _mm_mul_ps(_mm_loadu_ps(fxMix + j), percent);
+        const __m128 spread = _mm_mul_ps(_mm_loadu_ps(width + j), percent);
+        const __m128 balance = _mm_mul_ps(_mm_loadu_ps(pan + j), percent);
+        const __m128 dl = _mm_loadu_ps(dryLeft + j), dr = _mm_loadu_ps(dryRight + j);
+        __m128 l = _mm_add_ps(dl, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(left + j), dl), mix));
+        __m128 r = _mm_add_ps(dr, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(right + j), dr), mix));
+        const __m128 mid = _mm_mul_ps(_mm_add_ps(l, r), half);
+        const __m128 side = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(l, r), half), spread);
+        l = _mm_mul_ps(_mm_add_ps(mid, side), _mm_sub_ps(one, _mm_max_ps(balance, zero)));
+        r = _mm_mul_ps(_mm_sub_ps(mid, side), _mm_add_ps(one, _mm_min_ps(balance, zero)));
+        const __m128 g = _mm_loadu_ps(gain + j);
+        _mm_storeu_ps(left + j, _mm_mul_ps(l, g));
+        _mm_storeu_ps(right + j, _mm_mul_ps(r, g));
+    }
+#endif
+    for (; j < n; ++j)
+        applyOutput(left[j], right[j], dryLeft[j], dryRight[j],
+                    {fxMix[j] * 0.01f, width[j] * 0.01f, pan[j] * 0.01f, gain[j]});
 }
 
 // The output limiter, faded in and out by the Output page switch, and the final clip that keeps
@@ -61,6 +94,13 @@ public:
     {
         preLimiter[0][(size_t)j] = left;
         preLimiter[1][(size_t)j] = right;
+    }
+
+    // Audio thread, real-time safe: keeps the unlimited copy of samples 0 … n − 1.
+    void store(const float* left, const float* right, int n) noexcept
+    {
+        std::copy(left, left + n, preLimiter[0].begin());
+        std::copy(right, right + n, preLimiter[1].begin());
     }
 
     // Audio thread, real-time safe: limits the two channels of the block in place, crossfades

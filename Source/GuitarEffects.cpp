@@ -241,16 +241,8 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
                                                          reverbLow[j], reverbWidth[j] * 0.01f};
                        });
 
-        for (int j = 0; j < n; ++j)
-        {
-            float l = left[j];
-            float r = right[j];
-            detail::applyOutput(l, r, dryLeft[j], dryRight[j],
-                                {fxMix[j] * 0.01f, width[j] * 0.01f, pan[j] * 0.01f, gain[j]});
-            left[j] = l;
-            right[j] = r;
-            limiter.store(j, l, r);
-        }
+        detail::applyOutput(left, right, dryLeft, dryRight, fxMix, width, pan, gain, n);
+        limiter.store(left, right, n);
     }
 
     limiter.process(block, smoothing.pageSwitch(FxPage::Output));
