@@ -35,6 +35,8 @@ public:
     static constexpr int midiChannels = 16;
     static constexpr int maxBatch = 6;
     static constexpr int maxPickingOrder = 12;
+    /** Below this level (envelope times gate) a voice is inaudible and is freed. */
+    static constexpr float silenceLevel = 0.00005f;
 
     /** One sounding recording. */
     struct Voice
@@ -131,6 +133,13 @@ public:
         engine's clock by one sample. */
     void tick(float& left, float& right) noexcept;
 
+    /** Renders count stereo samples into left[0..count) and right[0..count) (overwriting them)
+        and advances the clock by count: the same output, bit for bit, and the same engine state
+        as count calls of tick. Between the moments at which an event or an auto-pick step falls
+        due, each voice renders its stretch of samples in one go, which costs far less than
+        visiting every voice at every sample. activeVoices is published once, at the end. */
+    void render(float* left, float* right, int count) noexcept;
+
     /** Starts, or shortens, the fade-out of a voice; never lengthens one already running. */
     void release(Voice& v, float milliseconds) noexcept;
 
@@ -215,6 +224,12 @@ public:
     static int highestFret(int mode, int string) noexcept;
 
 private:
+    // 2 pi times the 5.2 Hz vibrato rate, in radians per second.
+    static constexpr double vibratoRadiansPerSecond = 32.67256359733385;
+    // The longest stretch render gives the voices at once; its per-sample values (vibrato
+    // oscillator, mix) live in arrays of this size on the stack.
+    static constexpr int spanLength = 64;
+
     static size_t channelIndex(int channel) noexcept
     {
         return (size_t)juce::jlimit(1, midiChannels, channel) - 1;
@@ -224,6 +239,8 @@ private:
     template <typename Predicate> void removeEvents(Predicate&& shouldRemove) noexcept;
     void dispatchDueEvents() noexcept;
     void runAutoPick() noexcept;
+    int samplesUntilDue(int limit) const noexcept;
+    int renderSpan(float* left, float* right, int count) noexcept;
     void freeVoice(int index) noexcept;
     void noteOn(int key, int channel, float velocity) noexcept;
     void noteOff(int key, int channel) noexcept;

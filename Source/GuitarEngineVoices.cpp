@@ -9,11 +9,6 @@ namespace acoustic
 {
 namespace
 {
-// Below this level (envelope times gate) a voice is inaudible and is freed.
-constexpr float silenceLevel = 0.00005f;
-// 2 pi times the 5.2 Hz vibrato rate, in radians per second.
-constexpr double vibratoRadiansPerSecond = 32.67256359733385;
-
 int layerFor(const EngineSettings& settings, float velocity) noexcept
 {
     if (settings.mode == 0 && settings.style == 1)

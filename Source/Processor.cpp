@@ -169,7 +169,7 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
     // The effects run over each stretch since the last cut, so a stop ends their tails exactly
     // at its own sample.
     int start = 0;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < length;)
     {
         // Every event due at or before this sample reaches the engine before it renders it.
         for (; next != end && (*next).samplePosition <= i; ++next)
@@ -184,7 +184,10 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
                 cutEffects(buffer, start, i);
             engine.handle(message);
         }
-        engine.tick(left[i], right[i]);
+        // Up to the next event the engine renders in one run, exactly as sample by sample.
+        const int until = next != end ? std::min((*next).samplePosition, length) : length;
+        engine.render(left + i, right + i, until - i);
+        i = until;
     }
     effects.process(buffer, start, length - start);
 }

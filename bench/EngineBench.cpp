@@ -38,6 +38,37 @@ void EngineTick(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(EngineTick)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+// The same voices rendered in runs of a block, as the processor renders between MIDI events.
+void EngineRender(benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int voices = (int)state.range(0);
+    GuitarEngine engine(benchChords());
+    engine.prepare(48000.0);
+    startVoices(engine, voices);
+
+    float left[blockSize], right[blockSize];
+    for (auto _ : state)
+    {
+        if (engine.activeVoices.load() != voices)
+        {
+            state.PauseTiming();
+            startVoices(engine, voices);
+            state.ResumeTiming();
+        }
+        engine.render(left, right, blockSize);
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+    }
+    const double voiceSamples = (double)blockSize * voices;
+    state.counters["voice_sample"] = benchmark::Counter(
+        voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_share"] =
+        benchmark::Counter((double)blockSize / 48000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(EngineRender)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 namespace

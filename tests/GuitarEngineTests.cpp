@@ -287,21 +287,37 @@ TEST_F(QueueTest, DenseUseOnTheAudioThreadNeverAllocates)
 
     testing_support::ScopedAllocationCounter counter;
     float l = 0.0f, r = 0.0f;
-    for (int block = 0; block < 400; ++block)
-    {
-        engine.setSettings(variants[(size_t)(block / 25) % variants.size()]);
-        engine.setBank(&constantSet());
-        for (int i = 0; i < 512; ++i)
+    std::array<float, 512> runLeft{}, runRight{};
+    // Sample by sample, then in runs from one call to the next, as the processor renders.
+    for (const bool inRuns : {false, true})
+        for (int block = 0; block < 400; ++block)
         {
-            if (i % 97 == 0)
-                engine.handle(messages[(size_t)(block * 7 + i) % messages.size()]);
-            if (i == 300)
-                engine.pluck(block % 6, block % 12, 0.7f);
-            if (i == 400 && block % 5 == 0)
-                engine.playChord(block % 2 == 0 ? 1 : -1, block % 3 == 0, -1, 1, 0);
-            engine.tick(l, r);
+            engine.setSettings(variants[(size_t)(block / 25) % variants.size()]);
+            engine.setBank(&constantSet());
+            for (int i = 0; i < 512;)
+            {
+                if (i % 97 == 0)
+                    engine.handle(messages[(size_t)(block * 7 + i) % messages.size()]);
+                if (i == 300)
+                    engine.pluck(block % 6, block % 12, 0.7f);
+                if (i == 400 && block % 5 == 0)
+                    engine.playChord(block % 2 == 0 ? 1 : -1, block % 3 == 0, -1, 1, 0);
+                if (!inRuns)
+                {
+                    engine.tick(l, r);
+                    ++i;
+                    continue;
+                }
+                int until = std::min(512, (i / 97 + 1) * 97);
+                for (int call : {300, 400})
+                    if (i < call)
+                        until = std::min(until, call);
+                engine.render(runLeft.data() + i, runRight.data() + i, until - i);
+                l = runLeft[(size_t)until - 1];
+                r = runRight[(size_t)until - 1];
+                i = until;
+            }
         }
-    }
     const auto counts = counter.counts();
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
