@@ -119,11 +119,11 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
                 phaserCentreHz = 100.0f * std::pow(50.0f, c.centre / 100.0f);
             }
             for (size_t i = (size_t)(2 * j); i < (size_t)(2 * j + 2); ++i)
-            {
-                const float fp = juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * sweep[i]));
-                coefficient[i] = allPassCoefficient(fp * radiansPerSample);
-            }
+                coefficient[i] = juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * sweep[i]));
         }
+        // The frequencies become coefficients in a loop of their own, which vectorises.
+        for (size_t i = 0; i < (size_t)(2 * count); ++i)
+            coefficient[i] = allPassCoefficient(coefficient[i] * radiansPerSample);
 
 #if defined(__SSE2__) || defined(_M_X64)
         // Lane 0 is the left channel, lane 1 the right; the same operations in the same order
@@ -150,7 +150,8 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
                 const float m = sweep[(size_t)(2 * j) + ch];
                 const float chorusMs = std::max(0.1f, 0.5f + 0.3f * c.centre + 8.0f * m);
                 const float flangerMs = std::max(0.05f, 0.1f + 0.05f * c.centre + 2.0f * m);
-                tap0[ch] = lines.read((int)ch, chorusMs * samplesPerMs);
+                // Past the flanger the chorus tap is not heard (see wet below), so it is not read.
+                tap0[ch] = style <= 1.0f ? lines.read((int)ch, chorusMs * samplesPerMs) : 0.0f;
                 tap1[ch] = lines.read((int)ch, flangerMs * samplesPerMs);
             }
 #if defined(__SSE2__) || defined(_M_X64)
