@@ -43,7 +43,8 @@ public:
 
     // Audio thread, real-time safe: n stereo samples in place, with the controls of sample j from
     // controlsAt(j); the same as process sample by sample.
-    template <typename ControlsAt> void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept
+    template <typename ControlsAt>
+    void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept
     {
         // The filter states live in locals for the loop: the audio pointers could alias them,
         // which would otherwise force them through memory on every sample.

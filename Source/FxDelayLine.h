@@ -72,6 +72,41 @@ public:
         return b + (slot[-1] - b) * t.part;
     }
 
+    // Audio thread, real-time safe: the all-pass y = read(t) − g·x, then push(x + g·y), over n
+    // samples of x in place (x becomes y), on a line that is not empty. It works in stretches
+    // that neither wrap nor read a sample written in the same stretch, each a plain loop over
+    // contiguous samples that vectorises; the values are those of the sample-by-sample form.
+    void allPass(float* x, int n, Tap t, float g) noexcept
+    {
+        float* const slots = buffer.data();
+        while (n > 0)
+        {
+            int newer = writeIndex - t.whole;
+            if (newer < 0)
+                newer += length;
+            const int stretch = std::min({n, t.whole, length - newer, length - writeIndex});
+            // Position p is in slot p + 1: the newer sample of step j is older[j + 1].
+            const float* older = slots + newer;
+            float* into = slots + writeIndex + 1;
+            const float part = t.part;
+            for (int j = 0; j < stretch; ++j)
+            {
+                const float b = older[j + 1];
+                const float y = b + (older[j] - b) * part - g * x[j];
+                into[j] = x[j] + g * y;
+                x[j] = y;
+            }
+            writeIndex += stretch;
+            if (writeIndex == length)
+            {
+                writeIndex = 0;
+                slots[0] = slots[length];
+            }
+            x += stretch;
+            n -= stretch;
+        }
+    }
+
     // Audio thread, real-time safe.
     void push(float x) noexcept
     {

@@ -34,7 +34,8 @@ public:
     // Audio thread, real-time safe: one stereo sample in place. Does not advance the LFO.
     void process(float& left, float& right, const ModulationControls& c) noexcept
     {
-        run(&left, &right, 1, [&c](int) { return c; }, [](int) {});
+        run(
+            &left, &right, 1, [&c](int) { return c; }, [](int) {});
     }
 
     // Audio thread, real-time safe: n stereo samples in place, with the controls of sample j from
@@ -104,7 +105,8 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
             const ModulationControls c = controlsAt(start + j);
             const float base = (float)lfoPhase;
             sweep[(size_t)(2 * j)] = std::sin(base) * c.depth;
-            sweep[(size_t)(2 * j + 1)] = std::sin(base + juce::MathConstants<float>::pi * c.width * 0.01f) * c.depth;
+            sweep[(size_t)(2 * j + 1)] =
+                std::sin(base + juce::MathConstants<float>::pi * c.width * 0.01f) * c.depth;
             afterSample(start + j);
         }
 
@@ -159,7 +161,8 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
             __m128 u = _mm_add_ps(pair(x[0], x[1]), _mm_mul_ps(_mm_set1_ps(c.feedback), feedbackState));
             for (size_t k = 0; k < 6; ++k)
             {
-                const __m128 y = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a, outputs[k]), inputs[k]), _mm_mul_ps(a, u));
+                const __m128 y =
+                    _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a, outputs[k]), inputs[k]), _mm_mul_ps(a, u));
                 inputs[k] = u;
                 outputs[k] = y;
                 u = y;

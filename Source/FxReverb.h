@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FxDelayLine.h"
-#include "FxLineBank.h"
 #include "FxDsp.h"
+#include "FxLineBank.h"
 
 #include <array>
 
@@ -48,7 +48,8 @@ public:
 
     // Audio thread, real-time safe: n stereo samples in place, with the controls of sample j from
     // controlsAt(j); the same as process sample by sample.
-    template <typename ControlsAt> void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept;
+    template <typename ControlsAt>
+    void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept;
 
     // Audio thread, real-time safe: the silent-input shortcut's clock.
     void advanceEmpty(int samples) noexcept;
@@ -63,12 +64,7 @@ private:
         OnePole highCut, lowCut;
     };
 
-    static float diffuse(FractionalDelayLine& line, FractionalDelayLine::Tap delay, float in) noexcept
-    {
-        const float out = line.read(delay) - 0.6f * in;
-        line.push(in + 0.6f * out);
-        return out;
-    }
+    static constexpr int pieceSize = 64; // samples whose pre-delay and diffusion run ahead
 
     // One step of the network's line smoothers while they glide.
     void stepLines() noexcept;
@@ -86,9 +82,11 @@ private:
     std::array<LinearSmoother, lineCount> gains;
     std::array<float, lineCount> damped{};
     std::array<Channel, 2> output{};
-    DelayLineBank<2> preDelayLines; // left and right, pushed together
+    DelayLineBank<2> preDelayLines;               // left and right, pushed together
     std::array<FractionalDelayLine, 4> diffusers; // left 3.7, 7.9 ms; right 5.3, 11.1 ms
     DelayLineBank<lineCount> network;
+    // Of the current piece: the pre-delayed input, its diffused copy and the diffused share.
+    std::array<float, pieceSize> delayedL{}, delayedR{}, diffusedL{}, diffusedR{}, share{};
 };
 template <typename ControlsAt>
 void ReverbStage::process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept
@@ -99,62 +97,86 @@ void ReverbStage::process(float* left, float* right, int n, ControlsAt&& control
     float highL = output[0].highCut.state, lowL = output[0].lowCut.state;
     float highR = output[1].highCut.state, lowR = output[1].lowCut.state;
     const bool hasPreDelay = preDelayLines.capacity() > 0;
-    const auto t0 = diffuserTaps[0], t1 = diffuserTaps[1], t2 = diffuserTaps[2], t3 = diffuserTaps[3];
-    for (int j = 0; j < n; ++j)
+    for (int start = 0; start < n; start += pieceSize)
     {
-        const ReverbControls c = controlsAt(j);
-        const float inputL = left[j];
-        const float inputR = right[j];
-        float pL = inputL;
-        float pR = inputR;
-        if (c.preDelay >= 1.0f && hasPreDelay)
+        const int count = std::min(pieceSize, n - start);
+        for (int j = 0; j < count; ++j)
         {
-            // Both lines have the same length, so one tap serves both.
-            const auto tap = preDelayLines.tap(c.preDelay);
-            pL = preDelayLines.read(0, tap);
-            pR = preDelayLines.read(1, tap);
+            const ReverbControls c = controlsAt(start + j);
+            const float inputL = left[start + j];
+            const float inputR = right[start + j];
+            float pL = inputL;
+            float pR = inputR;
+            if (c.preDelay >= 1.0f && hasPreDelay)
+            {
+                // Both lines have the same length, so one tap serves both.
+                const auto tap = preDelayLines.tap(c.preDelay);
+                pL = preDelayLines.read(0, tap);
+                pR = preDelayLines.read(1, tap);
+            }
+            preDelayLines.push({inputL, inputR});
+            delayedL[(size_t)j] = pL;
+            delayedR[(size_t)j] = pR;
+            // Room diffuses a quarter of the input, Hall three quarters, Plate all of it.
+            const float s = styleSmoother.getNextValue();
+            share[(size_t)j] = s <= 1.0f ? 0.25f + 0.5f * s : 0.75f + 0.25f * (s - 1.0f);
         }
-        preDelayLines.push({inputL, inputR});
 
-        // Room diffuses a quarter of the input, Hall three quarters, Plate all of it.
-        const float s = styleSmoother.getNextValue();
-        const float q = s <= 1.0f ? 0.25f + 0.5f * s : 0.75f + 0.25f * (s - 1.0f);
-        const float dL = diffuse(diffusers[1], t1, diffuse(diffusers[0], t0, pL));
-        const float dR = diffuse(diffusers[3], t3, diffuse(diffusers[2], t2, pR));
-        const float inL = 0.23f * (pL + q * (dL - pL));
-        const float inR = 0.23f * (pR + q * (dR - pR));
+        // The diffusers' delays are longer than a piece's stretches, so each runs over the piece
+        // on its own (see allPass).
+        std::copy(delayedL.begin(), delayedL.begin() + count, diffusedL.begin());
+        std::copy(delayedR.begin(), delayedR.begin() + count, diffusedR.begin());
+        diffusers[0].allPass(diffusedL.data(), count, diffuserTaps[0], 0.6f);
+        diffusers[1].allPass(diffusedL.data(), count, diffuserTaps[1], 0.6f);
+        diffusers[2].allPass(diffusedR.data(), count, diffuserTaps[2], 0.6f);
+        diffusers[3].allPass(diffusedR.data(), count, diffuserTaps[3], 0.6f);
 
-        if (linesRamping)
-            stepLines();
-        std::array<float, lineCount> r;
-        float sum = 0.0f;
-        const float aD = c.damping;
-        for (size_t i = 0; i < (size_t)lineCount; ++i)
+        for (int k = 0; k < count; ++k)
         {
-            const float v = network.read((int)i, lineTaps[i]);
-            d[i] = (1.0f - aD) * v + aD * d[i];
-            r[i] = d[i];
-            sum += r[i];
-        }
-        sum *= 0.25f;
-        // 0.25·J − I is orthogonal for eight lines, so the loop gains alone set the decay.
-        std::array<float, lineCount> fed;
-        for (size_t i = 0; i < (size_t)lineCount; ++i)
-            fed[i] = (sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR);
-        network.push(fed);
+            const int j = start + k;
+            const ReverbControls c = controlsAt(j);
+            const float inputL = left[j];
+            const float inputR = right[j];
+            const float pL = delayedL[(size_t)k];
+            const float pR = delayedR[(size_t)k];
+            const float dL = diffusedL[(size_t)k];
+            const float dR = diffusedR[(size_t)k];
+            const float q = share[(size_t)k];
+            const float inL = 0.23f * (pL + q * (dL - pL));
+            const float inR = 0.23f * (pR + q * (dR - pR));
 
-        const float rawL = 0.5f * (r[0] + r[2] - r[4] + r[6]);
-        const float rawR = 0.5f * (r[1] - r[3] + r[5] + r[7]);
-        highL = c.highCut * highL + (1.0f - c.highCut) * rawL;
-        lowL = c.lowCut * lowL + (1.0f - c.lowCut) * highL;
-        highR = c.highCut * highR + (1.0f - c.highCut) * rawR;
-        lowR = c.lowCut * lowR + (1.0f - c.lowCut) * highR;
-        const float oL = highL - lowL;
-        const float oR = highR - lowR;
-        const float mid = (oL + oR) * 0.5f;
-        const float side = (oL - oR) * 0.5f * c.width;
-        left[j] = inputL + (mid + side - inputL) * c.mix;
-        right[j] = inputR + (mid - side - inputR) * c.mix;
+            if (linesRamping)
+                stepLines();
+            std::array<float, lineCount> r;
+            float sum = 0.0f;
+            const float aD = c.damping;
+            for (size_t i = 0; i < (size_t)lineCount; ++i)
+            {
+                const float v = network.read((int)i, lineTaps[i]);
+                d[i] = (1.0f - aD) * v + aD * d[i];
+                r[i] = d[i];
+                sum += r[i];
+            }
+            sum *= 0.25f;
+            // 0.25·J − I is orthogonal for eight lines, so the loop gains alone set the decay.
+            std::array<float, lineCount> fed;
+            for (size_t i = 0; i < (size_t)lineCount; ++i)
+                fed[i] = (sum - r[i]) * lineGains[i] + ((i & 1) == 0 ? inL : inR);
+            network.push(fed);
+
+            const float rawL = 0.5f * (r[0] + r[2] - r[4] + r[6]);
+            const float rawR = 0.5f * (r[1] - r[3] + r[5] + r[7]);
+            highL = c.highCut * highL + (1.0f - c.highCut) * rawL;
+            lowL = c.lowCut * lowL + (1.0f - c.lowCut) * highL;
+            highR = c.highCut * highR + (1.0f - c.highCut) * rawR;
+            lowR = c.lowCut * lowR + (1.0f - c.lowCut) * highR;
+            const float oL = highL - lowL;
+            const float oR = highR - lowR;
+            const float mid = (oL + oR) * 0.5f;
+            const float side = (oL - oR) * 0.5f * c.width;
+            left[j] = inputL + (mid + side - inputL) * c.mix;
+            right[j] = inputR + (mid - side - inputR) * c.mix;
+        }
     }
     damped = d;
     output[0].highCut.state = highL;

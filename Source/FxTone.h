@@ -37,7 +37,8 @@ public:
 
     // Audio thread, real-time safe: n samples of one channel in place, with the controls of
     // sample j from controlsAt(j); the same as process sample by sample.
-    template <typename ControlsAt> void process(int channel, float* x, int n, ControlsAt&& controlsAt) noexcept
+    template <typename ControlsAt>
+    void process(int channel, float* x, int n, ControlsAt&& controlsAt) noexcept
     {
         // The filter states live in a local for the loop: x could alias them, which would
         // otherwise force them through memory on every sample.

@@ -228,17 +228,24 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         delay.process(left, right, n,
                       [&](int j)
                       {
-                          return detail::DelayControls{delayMix[j] * 0.01f * delayOn[j], delayHigh[j],
-                                                       delayLow[j], delayColour[j], crossfeed[j] * 0.01f,
-                                                       feedback[j] * 0.01f, delayWidth[j] * 0.01f};
+                          return detail::DelayControls{delayMix[j] * 0.01f * delayOn[j],
+                                                       delayHigh[j],
+                                                       delayLow[j],
+                                                       delayColour[j],
+                                                       crossfeed[j] * 0.01f,
+                                                       feedback[j] * 0.01f,
+                                                       delayWidth[j] * 0.01f};
                       });
 
         reverb.process(left, right, n,
                        [&](int j)
                        {
                            return detail::ReverbControls{reverbMix[j] * 0.01f * reverbOn[j],
-                                                         preDelay[j] * samplesPerMs, damping[j], reverbHigh[j],
-                                                         reverbLow[j], reverbWidth[j] * 0.01f};
+                                                         preDelay[j] * samplesPerMs,
+                                                         damping[j],
+                                                         reverbHigh[j],
+                                                         reverbLow[j],
+                                                         reverbWidth[j] * 0.01f};
                        });
 
         detail::applyOutput(left, right, dryLeft, dryRight, fxMix, width, pan, gain, n);
