@@ -230,3 +230,46 @@ TEST(DelayLineBank, EachLineReadsAsASingleLineBitForBit)
         check(step);
     }
 }
+
+TEST(FractionalDelayLine, BlockAllPassEqualsReadAndPushSampleBySampleBitForBit)
+{
+    // Taps of one sample (stretches of one), fractional taps, and taps at the clamp; block sizes
+    // that cross the wrap point of both the reads and the writes at many offsets.
+    struct Case
+    {
+        int capacity;
+        float delay;
+        int block;
+    };
+    const Case cases[] = {{37, 1.0f, 5},     {37, 1.5f, 64},  {37, 7.25f, 3},
+                          {37, 20.0f, 64},   {37, 35.0f, 17}, {37, 90.0f, 64},
+                          {200, 63.75f, 64}, {200, 64.0f, 1}, {200, 177.0f, 64}};
+    for (const auto& k : cases)
+    {
+        FractionalDelayLine block, single;
+        block.resize(k.capacity);
+        single.resize(k.capacity);
+        const auto tap = block.tap(k.delay);
+        juce::Random random(11);
+        std::vector<float> x((size_t)k.block);
+        for (int b = 0; b < 40; ++b)
+        {
+            const int n = b % 3 == 1 ? std::max(1, k.block / 2 - 1) : k.block;
+            for (int j = 0; j < n; ++j)
+                x[(size_t)j] = random.nextFloat() - 0.5f;
+            auto expected = x;
+            for (int j = 0; j < n; ++j)
+            {
+                const float in = expected[(size_t)j];
+                const float out = single.read(tap) - 0.6f * in;
+                single.push(in + 0.6f * out);
+                expected[(size_t)j] = out;
+            }
+            block.allPass(x.data(), n, tap, 0.6f);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(x[(size_t)j], expected[(size_t)j])
+                    << "capacity " << k.capacity << " delay " << k.delay << " block " << b << " sample " << j;
+            ASSERT_EQ(block.position(), single.position());
+        }
+    }
+}
