@@ -131,7 +131,7 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
         // Lane 0 is the left channel, lane 1 the right; the same operations in the same order
         // as one channel at a time.
         const auto pair = [](float l, float r) { return _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)); };
-        std::array<__m128, 6> inputs, outputs;
+        __m128 inputs[6], outputs[6]; // plain arrays: std::array<__m128> drops the type's attributes
         for (size_t k = 0; k < 6; ++k)
         {
             inputs[k] = pair(state[0].allPassInput[k], state[1].allPassInput[k]);
