@@ -43,9 +43,8 @@ struct ChannelControls
 
 // Reads a 16- or 24-bit recording the way readFrame does, with the four decoded frames around
 // the read position held in locals rather than in the voice.
-template <int Bytes, int Channels> class TapReader
+template <int Bytes, int Channels> struct TapReader
 {
-public:
     explicit TapReader(const GuitarEngine::Voice& v) noexcept
         : recording(*v.sample), data(v.source.frames), frames(v.sample->frames), first(v.taps.first),
           f0(v.taps.frame[0]), f1(v.taps.frame[1]), f2(v.taps.frame[2]), f3(v.taps.frame[3])
@@ -58,9 +57,7 @@ public:
         const int i = int(position);
         if (Middle || (position >= 1.0 && i + 3 < frames))
         {
-            if (first != i - 1)
-                moveTo(i - 1);
-            const float t = float(position - double(i));
+            const float t = seek(position, i);
             return voice_reader::catmullRom(f0, f1, f2, f3, t);
         }
         first = noFrames;
@@ -76,9 +73,15 @@ public:
         v.taps.frame[3] = f3;
     }
 
-private:
     static constexpr int noFrames = -1000000;
     static constexpr int stride = Bytes * Channels;
+
+    forcedinline float seek(double position, int i) noexcept
+    {
+        if (first != i - 1)
+            moveTo(i - 1);
+        return float(position - double(i));
+    }
 
     Frame frameAt(int index) const noexcept
     {
@@ -116,7 +119,7 @@ private:
     const GuitarSample& recording;
     const std::uint8_t* data;
     int frames;
-    int first;
+    int first; // the frame in f0, or noFrames
     Frame f0, f1, f2, f3;
 };
 
@@ -149,32 +152,88 @@ enum class Motion
     Pressure
 };
 
-// Renders one voice over a stretch, adding into mix; returns how many samples it sounded. Fewer
-// than span.count means it ended at the next sample (its recording or its level ran out), and
-// the caller frees it. Each step is the one tick takes for this voice, with the same operations
-// in the same order; what cannot change over the stretch is worked out once.
-template <typename Reader, Motion motion>
-int renderVoice(GuitarEngine::Voice& v, const SpanShared& span, const ChannelControls& channel, Frame* mix) noexcept
+Motion motionOf(const GuitarEngine::Voice& v, const ChannelControls& channel) noexcept
 {
-    Reader reader(v);
-    double position = v.position;
-    const double lastPosition = v.frameCount - 2.0;
-    const double firstFrame = v.firstFrame;
-    const double frameCount = v.frameCount;
-    const double attackScale = v.attackScale;
-    const double increment = v.increment;
-    const float gain = v.gain;
-    const float brightness = v.brightness;
-    const float envelopeDecay = v.envelopeDecay;
-    const float gateFrom = v.gateFrom;
-    const float gateTo = v.gateTo;
-    const float gateStep = v.gateStep;
-    float envelope = v.envelope;
-    float gate = v.gate;
-    float gateProgress = v.gateProgress;
-    float pressure = v.pressure;
-    Frame lowpass = v.lowpass;
+    if (channel.pressure != 0.0f || v.pressure != 0.0f)
+        return Motion::Pressure;
+    if (v.pressure * 0.0145f + channel.modulation * 0.0025f != 0.0f)
+        return Motion::Wheel;
+    return Motion::Steady;
+}
 
+// One voice's state while it renders a stretch, in locals, and what stays fixed meanwhile.
+template <typename Reader> struct VoiceRun
+{
+    VoiceRun(GuitarEngine::Voice& voice, const SpanShared& span, const ChannelControls& channel) noexcept
+        : v(voice), reader(voice), position(voice.position), firstFrame(voice.firstFrame),
+          frameCount(voice.frameCount), attackScale(voice.attackScale), increment(voice.increment),
+          step(channel.pitchBend * voice.increment), gain(voice.gain), brightness(voice.brightness),
+          envelopeDecay(voice.envelopeDecay), gateFrom(voice.gateFrom), gateTo(voice.gateTo),
+          gateStep(voice.gateStep), channelGain(channel.gain), pitchBend(channel.pitchBend),
+          faded(voice.brightness * 0.0f - span.palmDarkening), envelope(voice.envelope), gate(voice.gate),
+          gateProgress(voice.gateProgress), pressure(voice.pressure), lowpass(voice.lowpass)
+    {
+        // The middle of the recording: past the fade-in and the pick's bright attack, before the
+        // fade-out, and where the reader has all four frames. Two frames of margin on either side
+        // make sure of it whatever the rounding; outside it every sample takes the full way.
+        // Playback never moves backwards, so a voice enters the middle at most once.
+        middleFrom = std::max(1.0, firstFrame + std::max(span.fadeInFrames, attackScale > 0.0 ? 1.0 / attackScale : 0.0)) + 2.0;
+        middleTo = std::min(frameCount - span.fadeOutFrames, frameCount - 3.0) - 2.0;
+    }
+
+    void store() noexcept
+    {
+        v.position = position;
+        v.envelope = envelope;
+        v.gate = gate;
+        v.gateProgress = gateProgress;
+        v.pressure = pressure;
+        v.lowpass = lowpass;
+        reader.storeInto(v);
+    }
+
+    bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
+    bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo; }
+
+    // The level in the middle: both fades are exactly 1 there, and multiplying by 1 changes
+    // nothing.
+    float middleAmp() const noexcept { return gate * envelope * gain * channelGain; }
+
+    // Envelope and gate, after the sample.
+    forcedinline void decay() noexcept
+    {
+        envelope *= envelopeDecay;
+        moveGate();
+    }
+
+    forcedinline void moveGate() noexcept
+    {
+        if (gateProgress < 1.0f)
+        {
+            gateProgress = std::min(1.0f, gateProgress + gateStep);
+            const float t = gateProgress;
+            gate = gateFrom + (gateTo - gateFrom) * t * t * (3.0f - 2.0f * t);
+        }
+    }
+
+    GuitarEngine::Voice& v;
+    Reader reader;
+    double position;
+    const double firstFrame, frameCount, attackScale, increment, step;
+    double middleFrom = 0.0, middleTo = 0.0;
+    const float gain, brightness, envelopeDecay, gateFrom, gateTo, gateStep, channelGain, pitchBend, faded;
+    float envelope, gate, gateProgress, pressure;
+    Frame lowpass;
+};
+
+// Renders one voice from sample `from` to the end of the stretch, adding into mix; returns
+// where it stopped. Before span.count means it ended at that sample (its recording or its level
+// ran out), and the caller frees it. Each step is the one tick takes for this voice, with the
+// same operations in the same order; what cannot change over the stretch is worked out once.
+template <Motion motion, typename Reader>
+int renderVoice(VoiceRun<Reader>& r, const SpanShared& span, const ChannelControls& channel, Frame* mix,
+                int from) noexcept
+{
     const float c = span.c;
     const float palmDarkening = span.palmDarkening;
     const float smoothing = span.smoothing;
@@ -182,129 +241,257 @@ int renderVoice(GuitarEngine::Voice& v, const SpanShared& span, const ChannelCon
     const double fadeInScale = span.fadeInScale;
     const double fadeOutFrames = span.fadeOutFrames;
     const double fadeOutScale = span.fadeOutScale;
-    const float channelGain = channel.gain;
-    const float pitchBend = channel.pitchBend;
-    const float faded = brightness * 0.0f - palmDarkening; // k once the pick's brightness is gone
-    const double step = pitchBend * increment;
-    const float wheelDepth = pressure * 0.0145f + channel.modulation * 0.0025f;
-
-    // The middle of the recording: past the fade-in and the pick's bright attack, before the
-    // fade-out, and where the reader has all four frames. Two frames of margin on either side
-    // make sure of it whatever the rounding; outside it every sample takes the full way.
-    // Playback never moves backwards, so a voice enters the middle at most once.
-    const double middleFrom =
-        std::max(1.0, firstFrame + std::max(fadeInFrames, attackScale > 0.0 ? 1.0 / attackScale : 0.0)) + 2.0;
-    const double middleTo = std::min(frameCount - fadeOutFrames, frameCount - 3.0) - 2.0;
+    const double lastPosition = r.frameCount - 2.0;
+    const float wheelDepth = r.pressure * 0.0145f + channel.modulation * 0.0025f;
 
     const auto render = [&](int s, auto inMiddle) noexcept __attribute__((always_inline))
     {
         constexpr bool middle = decltype(inMiddle)::value;
-        const Frame x = reader.template read<middle>(position);
+        const Frame x = r.reader.template read<middle>(r.position);
 
-        const double played = position - firstFrame;
+        const double played = r.position - r.firstFrame;
         float amp;
-        float k = faded;
+        float k = r.faded;
         if constexpr (middle)
         {
-            // Both fades are exactly 1 here, and multiplying by 1 changes nothing.
-            amp = gate * envelope * gain * channelGain;
+            amp = r.middleAmp();
         }
         else
         {
-            const double remaining = frameCount - position;
+            const double remaining = r.frameCount - r.position;
             const float fadeIn = played < fadeInFrames ? (float)(played * fadeInScale) : 1.0f;
             const float fadeOut =
                 remaining < fadeOutFrames ? (float)std::max(0.0, remaining * fadeOutScale) : 1.0f;
-            amp = fadeOut * gate * envelope * gain * fadeIn * channelGain;
-            const double attackLeft = 1.0 - played * attackScale;
+            amp = fadeOut * r.gate * r.envelope * r.gain * fadeIn * r.channelGain;
+            const double attackLeft = 1.0 - played * r.attackScale;
             const float attack = attackLeft > 0.0 ? (float)attackLeft : 0.0f;
-            k = brightness * attack - palmDarkening;
+            k = r.brightness * attack - palmDarkening;
         }
 
-        lowpass = (1.0f - c) * x + c * lowpass;
-        mix[s] += (x + (x - lowpass) * k) * amp;
+        r.lowpass = (1.0f - c) * x + c * r.lowpass;
+        mix[s] += (x + (x - r.lowpass) * k) * amp;
 
         if constexpr (motion == Motion::Steady)
         {
-            position += step;
+            r.position += r.step;
         }
         else if constexpr (motion == Motion::Wheel)
         {
-            position += (1.0 + (double)(wheelDepth * span.lfo[s])) * pitchBend * increment;
+            r.position += (1.0 + (double)(wheelDepth * span.lfo[s])) * r.pitchBend * r.increment;
         }
         else
         {
-            if (channel.pressure != 0.0f || pressure != 0.0f)
-                pressure = (1.0f - smoothing) * channel.pressure + smoothing * pressure;
-            const float vibratoDepth = pressure * 0.0145f + channel.modulation * 0.0025f;
+            if (channel.pressure != 0.0f || r.pressure != 0.0f)
+                r.pressure = (1.0f - smoothing) * channel.pressure + smoothing * r.pressure;
+            const float vibratoDepth = r.pressure * 0.0145f + channel.modulation * 0.0025f;
             if (vibratoDepth != 0.0f)
-                position += (1.0 + (double)(vibratoDepth * span.lfo[s])) * pitchBend * increment;
+                r.position += (1.0 + (double)(vibratoDepth * span.lfo[s])) * r.pitchBend * r.increment;
             else
-                position += step;
+                r.position += r.step;
         }
-        envelope *= envelopeDecay;
-
-        if (gateProgress < 1.0f)
-        {
-            gateProgress = std::min(1.0f, gateProgress + gateStep);
-            const float t = gateProgress;
-            gate = gateFrom + (gateTo - gateFrom) * t * t * (3.0f - 2.0f * t);
-        }
+        r.decay();
     };
 
-    int s = 0;
+    int s = from;
     for (; s < span.count; ++s)
     {
-        if (envelope * gate < GuitarEngine::silenceLevel)
+        if (r.silent())
             break;
-        if (position >= middleFrom && position <= middleTo)
+        if (r.inMiddle())
         {
             render(s, std::true_type{});
         }
         else
         {
-            if (position >= lastPosition)
+            if (r.position >= lastPosition)
                 break;
             render(s, std::false_type{});
         }
     }
-
-    v.position = position;
-    v.envelope = envelope;
-    v.gate = gate;
-    v.gateProgress = gateProgress;
-    v.pressure = pressure;
-    v.lowpass = lowpass;
-    reader.storeInto(v);
     return s;
 }
 
 template <typename Reader>
-int renderVoiceMoving(GuitarEngine::Voice& v, const SpanShared& span, const ChannelControls& channel,
-                      Frame* mix) noexcept
+int renderOne(GuitarEngine::Voice& v, Motion motion, const SpanShared& span, const ChannelControls& channel,
+              Frame* mix) noexcept
 {
-    if (channel.pressure != 0.0f || v.pressure != 0.0f)
-        return renderVoice<Reader, Motion::Pressure>(v, span, channel, mix);
-    if (v.pressure * 0.0145f + channel.modulation * 0.0025f != 0.0f)
-        return renderVoice<Reader, Motion::Wheel>(v, span, channel, mix);
-    return renderVoice<Reader, Motion::Steady>(v, span, channel, mix);
+    VoiceRun<Reader> r(v, span, channel);
+    int sounded;
+    if (motion == Motion::Pressure)
+        sounded = renderVoice<Motion::Pressure>(r, span, channel, mix, 0);
+    else if (motion == Motion::Wheel)
+        sounded = renderVoice<Motion::Wheel>(r, span, channel, mix, 0);
+    else
+        sounded = renderVoice<Motion::Steady>(r, span, channel, mix, 0);
+    r.store();
+    return sounded;
 }
 
-int renderVoiceAnyFormat(GuitarEngine::Voice& v, const SpanShared& span, const ChannelControls& channel,
-                         Frame* mix) noexcept
+int renderOneAnyFormat(GuitarEngine::Voice& v, Motion motion, const SpanShared& span,
+                       const ChannelControls& channel, Frame* mix) noexcept
 {
     switch (v.source.format)
     {
     case 3 * 4 + 2:
-        return renderVoiceMoving<TapReader<3, 2>>(v, span, channel, mix);
+        return renderOne<TapReader<3, 2>>(v, motion, span, channel, mix);
     case 3 * 4 + 1:
-        return renderVoiceMoving<TapReader<3, 1>>(v, span, channel, mix);
+        return renderOne<TapReader<3, 1>>(v, motion, span, channel, mix);
     case 2 * 4 + 2:
-        return renderVoiceMoving<TapReader<2, 2>>(v, span, channel, mix);
+        return renderOne<TapReader<2, 2>>(v, motion, span, channel, mix);
     case 2 * 4 + 1:
-        return renderVoiceMoving<TapReader<2, 1>>(v, span, channel, mix);
+        return renderOne<TapReader<2, 1>>(v, motion, span, channel, mix);
     default:
-        return renderVoiceMoving<AnyReader>(v, span, channel, mix);
+        return renderOne<AnyReader>(v, motion, span, channel, mix);
+    }
+}
+
+using Double2 = double __attribute__((vector_size(16)));
+using Int2 = std::int32_t __attribute__((vector_size(8)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// The two voices' taps side by side: tap k of the first voice in lanes 0 and 1 of pk, of the
+// second in lanes 2 and 3. Both usually move on by one frame per sample, which then is one
+// decode each and one shuffle; any other move goes through the voices' own readers.
+template <typename Reader> struct PairTaps
+{
+    PairTaps(Reader& a, Reader& b) noexcept : x(a), y(b) { join(); }
+
+    static Frame joined(Frame lo, Frame hi) noexcept { return __builtin_shufflevector(lo, hi, 0, 1, 4, 5); }
+    static Frame low(Frame p) noexcept { return __builtin_shufflevector(p, Frame{}, 0, 1, 4, 5); }
+    static Frame high(Frame p) noexcept { return __builtin_shufflevector(p, Frame{}, 2, 3, 4, 5); }
+
+    void join() noexcept
+    {
+        p0 = joined(x.f0, y.f0);
+        p1 = joined(x.f1, y.f1);
+        p2 = joined(x.f2, y.f2);
+        p3 = joined(x.f3, y.f3);
+    }
+
+    void split() noexcept
+    {
+        x.f0 = low(p0), x.f1 = low(p1), x.f2 = low(p2), x.f3 = low(p3);
+        y.f0 = high(p0), y.f1 = high(p1), y.f2 = high(p2), y.f3 = high(p3);
+    }
+
+    // Brings the taps to frames ix-1 .. ix+2 and iy-1 .. iy+2.
+    forcedinline void seek(int ix, int iy) noexcept
+    {
+        if (x.first == ix - 2 && y.first == iy - 2)
+        {
+            p0 = p1;
+            p1 = p2;
+            p2 = p3;
+            p3 = joined(x.frameAt(ix + 2), y.frameAt(iy + 2));
+            x.first = ix - 1;
+            y.first = iy - 1;
+        }
+        else if (x.first != ix - 1 || y.first != iy - 1)
+        {
+            split();
+            if (x.first != ix - 1)
+                x.moveTo(ix - 1);
+            if (y.first != iy - 1)
+                y.moveTo(iy - 1);
+            join();
+        }
+    }
+
+    Reader& x;
+    Reader& y;
+    Frame p0, p1, p2, p3;
+};
+
+// Two steady voices side by side in one vector, the first in lanes 0 and 1 and the second in
+// lanes 2 and 3, for as long as both are in the middle of their recordings: the interpolation,
+// filter, level and mix of both take one set of vector operations, lane by lane the same as
+// each voice's own. Each sample gets the first voice's sound, then the second's, in that order
+// as they would one by one. From where the pair parts, each voice goes on alone.
+template <typename Reader>
+void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared& span, const ChannelControls& ca,
+                const ChannelControls& cb, Frame* mix, int& soundedA, int& soundedB) noexcept
+{
+    VoiceRun<Reader> x(a, span, ca), y(b, span, cb);
+    int s = 0;
+    if (x.inMiddle() && y.inMiddle())
+    {
+        const auto both = [](float p, float q) { return Frame{p, p, q, q}; };
+        const Frame oneMinusC = Frame{} + (1.0f - span.c);
+        const Frame c = Frame{} + span.c;
+        const Frame k = both(x.faded, y.faded);
+        const Frame gain = both(x.gain, y.gain);
+        const Frame channelGain = both(x.channelGain, y.channelGain);
+        const Frame envelopeDecay = both(x.envelopeDecay, y.envelopeDecay);
+        const Double2 step = {x.step, y.step};
+        Double2 position = {x.position, y.position};
+        Frame envelope = both(x.envelope, y.envelope);
+        Frame gate = both(x.gate, y.gate);
+        Frame lowpass = PairTaps<Reader>::joined(x.lowpass, y.lowpass);
+        bool gating = x.gateProgress < 1.0f || y.gateProgress < 1.0f;
+        PairTaps<Reader> taps(x.reader, y.reader);
+
+        for (; s < span.count; ++s)
+        {
+            const Frame level = envelope * gate;
+            if (position[0] > x.middleTo || position[1] > y.middleTo || level[0] < GuitarEngine::silenceLevel ||
+                level[2] < GuitarEngine::silenceLevel)
+                break;
+            const Int2 i = __builtin_convertvector(position, Int2);
+            const Float2 t = __builtin_convertvector(position - __builtin_convertvector(i, Double2), Float2);
+            taps.seek(i[0], i[1]);
+            const Frame in = voice_reader::catmullRom(taps.p0, taps.p1, taps.p2, taps.p3,
+                                                      __builtin_shufflevector(t, t, 0, 0, 1, 1));
+            const Frame amp = gate * envelope * gain * channelGain;
+
+            lowpass = oneMinusC * in + c * lowpass;
+            const Frame out = (in + (in - lowpass) * k) * amp;
+            Frame sum = mix[s] + out;
+            sum += __builtin_shufflevector(out, out, 2, 3, 2, 3);
+            mix[s] = sum;
+
+            position += step;
+            envelope *= envelopeDecay;
+            if (gating)
+            {
+                x.moveGate();
+                y.moveGate();
+                gate = both(x.gate, y.gate);
+                gating = x.gateProgress < 1.0f || y.gateProgress < 1.0f;
+            }
+        }
+        taps.split();
+        x.position = position[0];
+        y.position = position[1];
+        x.envelope = envelope[0];
+        y.envelope = envelope[2];
+        x.lowpass = PairTaps<Reader>::low(lowpass);
+        y.lowpass = PairTaps<Reader>::high(lowpass);
+    }
+    soundedA = renderVoice<Motion::Steady>(x, span, ca, mix, s);
+    soundedB = renderVoice<Motion::Steady>(y, span, cb, mix, s);
+    x.store();
+    y.store();
+}
+
+bool pairs(int format) noexcept
+{
+    return format == 3 * 4 + 2 || format == 3 * 4 + 1 || format == 2 * 4 + 2 || format == 2 * 4 + 1;
+}
+
+void renderPairAnyFormat(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared& span,
+                         const ChannelControls& ca, const ChannelControls& cb, Frame* mix, int& soundedA,
+                         int& soundedB) noexcept
+{
+    switch (a.source.format)
+    {
+    case 3 * 4 + 2:
+        return renderPair<TapReader<3, 2>>(a, b, span, ca, cb, mix, soundedA, soundedB);
+    case 3 * 4 + 1:
+        return renderPair<TapReader<3, 1>>(a, b, span, ca, cb, mix, soundedA, soundedB);
+    case 2 * 4 + 2:
+        return renderPair<TapReader<2, 2>>(a, b, span, ca, cb, mix, soundedA, soundedB);
+    default:
+        return renderPair<TapReader<2, 1>>(a, b, span, ca, cb, mix, soundedA, soundedB);
     }
 }
 } // namespace
@@ -370,37 +557,60 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
     span.palmDarkening = 0.82f * settings.palm;
     span.smoothing = pressureSmoothing;
 
-    int active = 0;
+    // The sounding voices in order, with what each takes from its channel.
+    std::array<int, maxVoices> live;
+    std::array<ChannelControls, maxVoices> controls;
+    std::array<Motion, maxVoices> motion;
+    int liveCount = 0;
     for (int i = 0; i < voiceCount; ++i)
     {
-        auto& v = voices[(size_t)i];
+        const auto& v = voices[(size_t)i];
         if (v.sample == nullptr)
             continue;
         const auto ch = (size_t)v.channel - 1;
-        ChannelControls channel;
+        auto& channel = controls[(size_t)liveCount];
         channel.gain = channelGain[ch];
         channel.pressure = channelPressure[ch];
         if (v.midiNote >= 0)
             channel.pressure = std::max(channel.pressure, notePressure[ch][(size_t)v.midiNote]);
         channel.modulation = modulation[ch];
         channel.pitchBend = pitchBend[ch];
+        motion[(size_t)liveCount] = motionOf(v, channel);
+        live[(size_t)liveCount++] = i;
+    }
 
-        // Without pressure the smoothed pressure stays as it is, so the vibrato depth is fixed;
-        // only a voice that can have vibrato needs the oscillator.
-        const bool vibrato = channel.pressure != 0.0f || v.pressure != 0.0f ||
-                             v.pressure * 0.0145f + channel.modulation * 0.0025f != 0.0f;
-        if (vibrato && !lfoReady)
+    int active = 0;
+    const auto finish = [&](int index, int sounded)
+    {
+        if (sounded < count)
+            freeVoice(index);
+        else
+            ++active;
+    };
+    for (int n = 0; n < liveCount; ++n)
+    {
+        auto& v = voices[(size_t)live[(size_t)n]];
+        const auto& channel = controls[(size_t)n];
+        if (n + 1 < liveCount && motion[(size_t)n] == Motion::Steady && motion[(size_t)n + 1] == Motion::Steady &&
+            pairs(v.source.format) && voices[(size_t)live[(size_t)n + 1]].source.format == v.source.format)
+        {
+            int soundedA = 0, soundedB = 0;
+            renderPairAnyFormat(v, voices[(size_t)live[(size_t)n + 1]], span, channel, controls[(size_t)n + 1],
+                                mix.data(), soundedA, soundedB);
+            finish(live[(size_t)n], soundedA);
+            finish(live[(size_t)n + 1], soundedB);
+            ++n;
+            continue;
+        }
+        // Only a voice that can have vibrato needs the oscillator.
+        if (motion[(size_t)n] != Motion::Steady && !lfoReady)
         {
             for (int s = 0; s < count; ++s)
                 lfo[(size_t)s] = (float)std::sin(phase[(size_t)s]);
             lfoReady = true;
         }
         span.lfo = lfoReady ? lfo.data() : nullptr;
-
-        if (renderVoiceAnyFormat(v, span, channel, mix.data()) < count)
-            freeVoice(i);
-        else
-            ++active;
+        finish(live[(size_t)n], renderOneAnyFormat(v, motion[(size_t)n], span, channel, mix.data()));
     }
 
     while (voiceCount > 0 && voices[(size_t)voiceCount - 1].sample == nullptr)

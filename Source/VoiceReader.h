@@ -45,8 +45,9 @@ template <int Bytes> inline float decode(const std::uint8_t* p) noexcept
     operation then does the work of two scalar ones, with the same result in each lane. */
 using Frame = float __attribute__((vector_size(16)));
 
-/** The same Catmull-Rom expression, term for term, on both channels at once. */
-inline Frame catmullRom(Frame xm1, Frame x0, Frame x1, Frame x2, float t) noexcept
+/** The same Catmull-Rom expression, term for term, on both channels at once. t is one position
+    for all lanes (a float), or one per lane (a Frame) when the lanes hold several voices. */
+template <typename T> inline Frame catmullRom(Frame xm1, Frame x0, Frame x1, Frame x2, T t) noexcept
 {
     return x0 + 0.5f * t *
                     ((x1 - xm1) +
