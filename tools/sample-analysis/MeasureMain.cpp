@@ -1,11 +1,14 @@
 // kelmo-sample-measure: measures a generated sample set against the targets taken from real
 // nylon and steel guitar recordings, and prints the table.
 //
-//   kelmo-sample-measure [--verbose] [--jobs N] [--render] [SAMPLES_DIR]
+//   kelmo-sample-measure [--verbose] [--jobs N] [--render] [--stride N] [--guitar nylon|steel]
+//                        [--notes CSV] [SAMPLES_DIR]
 //
 // --render measures recordings rendered in memory by the synthesizer instead of reading files
 // (the same recordings, for working on the sound without writing a set); --stride N measures
-// every N-th recording only. Exit status: 0 when
+// every N-th recording only; --guitar measures one guitar's recordings; --notes writes every
+// recording's value for every row that applies to it (row, guitar, string, fret, layer, value,
+// range, inside) to a CSV file, to see which notes miss a row and on which side. Exit status: 0 when
 // every row holds for at least 90 % of its recordings, 3 when a row misses, 1 on an error.
 
 #include "NoteAnalysis.h"
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
     int stride = 1;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string root = KELMO_DEFAULT_SAMPLES_DIR;
+    std::string notesPath;
+    int onlyGuitar = -1;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -44,12 +49,25 @@ int main(int argc, char** argv)
             render = true;
         else if (arg == "--stride" && i + 1 < argc)
             stride = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--notes" && i + 1 < argc)
+            notesPath = argv[++i];
+        else if (arg == "--guitar" && i + 1 < argc)
+        {
+            const std::string name = argv[++i];
+            if (name != "nylon" && name != "steel")
+            {
+                std::fprintf(stderr, "kelmo-sample-measure: --guitar takes nylon or steel, not '%s'\n", name.c_str());
+                return 1;
+            }
+            onlyGuitar = name == "nylon" ? 0 : 1;
+        }
         else if (arg == "--jobs" && i + 1 < argc)
             jobs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--help" || arg == "-h")
         {
             std::printf(
-                "Usage: kelmo-sample-measure [--verbose] [--jobs N] [--render] [--stride N] [SAMPLES_DIR]\n");
+                "Usage: kelmo-sample-measure [--verbose] [--jobs N] [--render] [--stride N] [--guitar nylon|steel]\n"
+                "                            [--notes CSV] [SAMPLES_DIR]\n");
             return 0;
         }
         else if (!arg.empty() && arg[0] == '-')
@@ -61,7 +79,10 @@ int main(int argc, char** argv)
             root = arg;
     }
 
-    const auto plan = synth::fullRecordingPlan();
+    std::vector<synth::RecordingSpec> plan;
+    for (const auto& spec : synth::fullRecordingPlan())
+        if (onlyGuitar < 0 || (spec.guitar == synth::Guitar::nylon ? 0 : 1) == onlyGuitar)
+            plan.push_back(spec);
     analysis::MeasuredSet set;
     std::mutex lock;
     std::atomic<size_t> next{0};
@@ -110,6 +131,16 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "kelmo-sample-measure: %s\n", error.c_str());
         return 1;
+    }
+
+    if (!notesPath.empty())
+    {
+        std::string problem;
+        if (!analysis::writeNoteTable(set, notesPath, problem))
+        {
+            std::fprintf(stderr, "kelmo-sample-measure: %s\n", problem.c_str());
+            return 1;
+        }
     }
 
     bool passes = false;

@@ -285,6 +285,39 @@ RowResult evaluateRow(const TargetRow& row, const MeasuredSet& set, int guitar)
     return result;
 }
 
+bool writeNoteTable(const MeasuredSet& set, const std::string& path, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::fprintf(file, "row,guitar,string,fret,layer,value,low,high,inside\n");
+    for (const auto& row : targetRows())
+        for (const auto& [key, measures] : set)
+        {
+            double value = 0, low = 0, high = 0;
+            try
+            {
+                if (!row.evaluate(key, set, value, low, high))
+                    continue;
+            }
+            catch (const std::out_of_range&)
+            {
+                continue;
+            }
+            // Row names hold commas; quote them as CSV does.
+            std::fprintf(file, "\"%s\",%s,%d,%d,%d,%.6g,%.6g,%.6g,%d\n", row.name.c_str(),
+                         key.guitar == 0 ? "nylon" : "steel", key.string, key.fret, key.layer, value, low, high,
+                         value >= low && value <= high ? 1 : 0);
+        }
+    const bool ok = std::fclose(file) == 0;
+    if (!ok)
+        error = "cannot write " + path;
+    return ok;
+}
+
 std::string formatTable(const MeasuredSet& set, bool& passes, bool verbose)
 {
     passes = true;

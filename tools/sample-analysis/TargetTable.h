@@ -54,6 +54,11 @@ struct RowResult
 // Evaluates one row on one guitar of a measured set.
 RowResult evaluateRow(const TargetRow& row, const MeasuredSet& set, int guitar);
 
+// Every recording's value for every row that applies to it, one CSV line each:
+// row,guitar,string,fret,layer,value,low,high,inside. Returns false and sets error when the file
+// cannot be written.
+bool writeNoteTable(const MeasuredSet& set, const std::string& path, std::string& error);
+
 // The table as text: every row, its ranges, the share of recordings inside and the median.
 // passes is set to whether every row has at least 90 % of its recordings inside.
 std::string formatTable(const MeasuredSet& set, bool& passes, bool verbose);
