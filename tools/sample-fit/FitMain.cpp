@@ -1,15 +1,21 @@
 // kelmo-sample-fit: a deterministic coordinate search over the synthesizer's per-string tables
 // that brings the target table of one guitar inside its ranges.
 //
-//   kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N]
+//   kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] [--only TEXT]
+//                    [--scope all|guitar|strings]
+//   kelmo-sample-fit --guitar nylon|steel --print
 //
-// Each trial changes one constant of one string, renders that string's recordings again in
-// memory (every recording of the string: the layer and fret ratios need their partners; with
-// --stride N only every N-th fret), measures them and scores the table: for every row, the
-// shortfall from a 93 % share inside (a margin over the 90 % the full set must show), plus a
-// small pull of the row's median towards the centre of its range. A step that lowers the score
-// is kept; a sweep over all constants that keeps none halves the steps. The fitted string
-// tables are printed as source lines for tools/samples/GuitarModel.cpp.
+// Each trial changes one constant of one string (or of the whole guitar: a layer, the losses,
+// the body), renders the recordings it acts on again in memory (every recording of the string:
+// the layer and fret ratios need their partners; with --stride N only every N-th fret), measures
+// them and scores the table: for every row, the shortfall from a 93 % share inside (a margin
+// over the 90 % the full set must show), plus a small pull of the row's median towards the
+// centre of its range, plus a penalty when the open A string and the low E string's fifth fret
+// come too close in sound. A step that lowers the score is kept; a sweep over all constants that
+// keeps none halves the steps. --only fits the constants whose name contains TEXT, --scope only the
+// guitar-wide or only the per-string ones; --print prints the
+// tables as they are. The fitted
+// tables are printed, exactly, as source lines for tools/samples/GuitarModel.cpp.
 
 #include "GuitarModel.h"
 #include "NoteAnalysis.h"
@@ -105,9 +111,31 @@ double medianPull(const analysis::TargetRow& row, const analysis::MeasuredSet& s
     return 0.0;
 }
 
+// The same pitch on two strings must keep sounding different: the open A string against the
+// low E string at its fifth fret (middle layer), by their partials' decay rates and their T60.
+double twoStringsPenalty(const analysis::MeasuredSet& set, int guitar)
+{
+    const auto a = set.find({guitar, 1, 0, 1});
+    const auto b = set.find({guitar, 0, 5, 1});
+    if (a == set.end() || b == set.end())
+        return 0.0;
+    double difference = 0.0;
+    int compared = 0;
+    for (size_t k = 0; k < 8 && k < a->second.partialDecay.size() && k < b->second.partialDecay.size(); ++k)
+        if (std::isfinite(a->second.partialDecay[k]) && std::isfinite(b->second.partialDecay[k]))
+        {
+            difference += std::abs(a->second.partialDecay[k] - b->second.partialDecay[k]) / a->second.partialDecay[k];
+            ++compared;
+        }
+    const double decay = compared > 0 ? difference / compared : 0.0;
+    const double t60 = std::abs(a->second.t60 - b->second.t60) / a->second.t60;
+    // Margins over what the synthesizer's own test demands (10 % and 5 %).
+    return 10.0 * (std::max(0.0, 0.13 - decay) + std::max(0.0, 0.08 - t60));
+}
+
 double score(const analysis::MeasuredSet& set, int guitar, bool print)
 {
-    double total = 0.0;
+    double total = twoStringsPenalty(set, guitar);
     int held = 0, rows = 0;
     for (const auto& row : analysis::targetRows())
     {
@@ -133,6 +161,9 @@ int main(int argc, char** argv)
 {
     Fit fit;
     double minutes = 20.0;
+    std::string only;
+    bool printOnly = false;
+    std::string scope = "all";
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -144,18 +175,31 @@ int main(int argc, char** argv)
             minutes = std::atof(argv[++i]);
         else if (arg == "--stride" && i + 1 < argc)
             fit.stride = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg == "--scope" && i + 1 < argc)
+            scope = argv[++i];
+        else if (arg == "--print")
+            printOnly = true;
         else
         {
-            std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N]\n");
+            std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] "
+                        "[--only TEXT] [--scope all|guitar|strings]\n");
             return arg == "--help" || arg == "-h" ? 0 : 1;
         }
+    }
+    if (printOnly)
+    {
+        std::printf("%s", synth::guitarTableSource(fit.guitar).c_str());
+        return 0;
     }
     fit.plan = synth::recordingPlan(fit.guitar);
     const int g = fit.guitarIndex();
 
     std::vector<synth::TunableParameter> parameters;
     for (const auto& p : synth::tunableParameters())
-        if (p.guitar == fit.guitar)
+        if (p.guitar == fit.guitar && std::string(p.name).find(only) != std::string::npos &&
+            (scope == "all" || (scope == "guitar") == (p.string < 0)))
             parameters.push_back(p);
     std::vector<double> steps(parameters.size());
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -187,7 +231,7 @@ int main(int argc, char** argv)
                 const double s = score(trial, g, false);
                 if (s < best - 1e-9)
                 {
-                    std::printf("[%5.1f min] sweep %d  string %d %-10s %.5g -> %.5g  score %.4f -> %.4f\n",
+                    std::printf("[%5.1f min] sweep %d  string %2d %-22s %.6g -> %.6g  score %.4f -> %.4f\n",
                                 elapsedMinutes(), sweep, p.string, p.name, original, *p.value, best, s);
                     std::fflush(stdout);
                     best = s;
@@ -210,11 +254,11 @@ int main(int argc, char** argv)
                 s *= 0.5;
         std::printf("sweep %d done: %d steps kept, score %.4f\n", sweep, kept, best);
         score(fit.set, g, true);
-        std::printf("%s", synth::stringTableSource(fit.guitar).c_str());
+        std::printf("%s", synth::guitarTableSource(fit.guitar).c_str());
         std::fflush(stdout);
     }
     std::printf("final score %.4f\n", best);
     score(fit.set, g, true);
-    std::printf("%s", synth::stringTableSource(fit.guitar).c_str());
+    std::printf("%s", synth::guitarTableSource(fit.guitar).c_str());
     return 0;
 }

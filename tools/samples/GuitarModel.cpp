@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 namespace acoustic::synth
 {
@@ -194,23 +197,126 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "fret tilt", &s.fretTilt, true});
             out.push_back({guitar, i, "pluck", &s.pluckScale, false});
         }
+        // The player's three strokes and the guitar's losses and body act on every string.
+        static const char* const layerNames[3][5] = {
+            {"soft tilt", "soft release", "soft fast share", "soft fast cut-off", "soft noise"},
+            {"middle tilt", "middle release", "middle fast share", "middle fast cut-off", "middle noise"},
+            {"hard tilt", "hard release", "hard fast share", "hard fast cut-off", "hard noise"}};
+        for (int i = 0; i < 3; ++i)
+        {
+            LayerData& l = g.layers[i];
+            out.push_back({guitar, -1, layerNames[i][0], &l.tilt, true});
+            out.push_back({guitar, -1, layerNames[i][1], &l.releaseTime, false});
+            out.push_back({guitar, -1, layerNames[i][2], &l.fastShare, false});
+            out.push_back({guitar, -1, layerNames[i][3], &l.fastCutoff, false});
+            out.push_back({guitar, -1, layerNames[i][4], &l.noiseLevelDb, true});
+        }
+        out.push_back({guitar, -1, "decay at 0 Hz", &g.decayAtZero, false});
+        out.push_back({guitar, -1, "decay per kHz", &g.decayPerKHz, false});
+        out.push_back({guitar, -1, "decay per kHz2", &g.decayPerKHz2, false});
+        out.push_back({guitar, -1, "vertical loss", &g.verticalLoss, false});
+        out.push_back({guitar, -1, "horizontal loss", &g.horizontalLoss, false});
+        out.push_back({guitar, -1, "horizontal share", &g.horizontalAmplitude, false});
+        static const char* const modeNames[3] = {"air mode level", "top mode level", "second top mode level"};
+        for (size_t i = 0; i < g.body.modes.size() && i < 3; ++i)
+            out.push_back({guitar, -1, modeNames[i], &g.body.modes[i].gainDb, true});
+        out.push_back({guitar, -1, "air mode q", &g.body.modes[0].q, false});
+        out.push_back({guitar, -1, "crossover", &g.body.radiationHighPass, false});
+        out.push_back({guitar, -1, "broadband level", &g.body.directGain, false});
+        out.push_back({guitar, -1, "cavity high-pass", &g.body.cavityHighPass, false});
+        out.push_back({guitar, -1, "low radiation", &g.body.lowRadiationGain, false});
+        out.push_back({guitar, -1, "radiation slope", &g.body.radiationSlope, false});
+        out.push_back({guitar, -1, "mid field tilt", &g.mid.tiltDbPerOctave, true});
+        out.push_back({guitar, -1, "high field tilt", &g.high.tiltDbPerOctave, true});
     }
     return out;
 }
 
-std::string stringTableSource(Guitar guitar)
+namespace
 {
-    const GuitarData& g = guitar == Guitar::nylon ? nylonData() : steelData();
-    std::string out;
-    for (const StringData& s : g.strings)
+// The shortest text that reads back as exactly the same double.
+std::string exact(double v)
+{
+    // Fixed notation for ordinary magnitudes, exponent notation for the small stiffness values.
+    const bool small = v != 0.0 && std::abs(v) < 1e-3;
+    char text[64];
+    for (int digits = 1; digits <= 20; ++digits)
     {
-        char line[320];
-        std::snprintf(line, sizeof line,
-                      "            {%.1e, %.4f, %.4f, %+.3f, %+.1f, %.2f, %.1f, %.1f, %.4f, %.5f, %+.3f, %.4f},\n",
-                      s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
-                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale);
-        out += line;
+        std::snprintf(text, sizeof text, small ? "%.*e" : "%.*f", digits, v);
+        if (std::strtod(text, nullptr) == v)
+            break;
     }
+    return text;
+}
+
+std::string list(std::initializer_list<double> values)
+{
+    std::string out;
+    for (double v : values)
+        out += (out.empty() ? "" : ", ") + exact(v);
+    return out;
+}
+} // namespace
+
+std::string guitarTableSource(Guitar guitar)
+{
+    const bool nylon = guitar == Guitar::nylon;
+    const GuitarData& g = nylon ? nylonData() : steelData();
+    static const char* const nylonStrings[6] = {"E2 wound", "A2 wound", "D3 wound", "G3 nylon", "B3 nylon", "E4 nylon"};
+    static const char* const steelStrings[6] = {"E2 wound", "A2 wound", "D3 wound", "G3 wound", "B3 plain", "E4 plain"};
+    static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
+    static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
+    std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
+                      "cap, brightness, snap, fret loss, fret tilt, pluck\n";
+    for (int i = 0; i < 6; ++i)
+    {
+        const StringData& s = g.strings[i];
+        out += "            {" +
+               list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
+                     s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale}) +
+               "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
+    }
+    out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
+           "Hz, decay, peak\n";
+    for (int i = 0; i < 3; ++i)
+    {
+        const LayerData& l = g.layers[i];
+        out += "            {" +
+               list({l.pluckDistance, l.releaseTime, l.fastShare, l.fastCutoff, l.tilt, l.amplitude, l.noiseLevelDb,
+                     l.noiseFrequency, l.noiseDecay, l.peakLevel}) +
+               "}, // " + (nylon ? nylonLayers : steelLayers)[i] + "\n";
+    }
+    out += "        },\n";
+    const std::pair<double, const char*> scalars[] = {
+        {g.decayAtZero, "decay at 0 Hz"},     {g.decayPerKHz, "per kHz"},
+        {g.decayPerKHz2, "per kHz squared"},  {g.verticalLoss, "vertical loss"},
+        {g.horizontalLoss, "horizontal loss"}, {g.horizontalAmplitude, "horizontal amplitude"},
+        {g.horizontalDetune, "horizontal detune, cents"}, {g.fastExponent, "fast exponent"},
+        {g.brightnessExponent, "brightness exponent"}};
+    for (const auto& [v, name] : scalars)
+        out += "        " + exact(v) + ", // " + name + "\n";
+    const BodyDesign& b = g.body;
+    out += "        BodyDesign{\n            {";
+    for (size_t i = 0; i < b.modes.size(); ++i)
+        out += (i ? ", {" : "{") + list({b.modes[i].frequency, b.modes[i].q, b.modes[i].gainDb}) + "}";
+    out += "},\n";
+    const std::pair<double, const char*> body[] = {
+        {b.radiationHighPass, "crossover"},    {b.shelfFrequency, "shelf"},
+        {b.shelfGainDb, "shelf gain, dB"},     {b.lowPass, "microphone low-pass"},
+        {b.directGain, "broadband level"},     {b.cavityHighPass, "cavity high-pass"},
+        {b.lowRadiation, "radiation between the low modes"}, {b.lowRadiationGain, "its level"},
+        {b.radiationSlope, "radiation slope"}};
+    for (const auto& [v, name] : body)
+        out += "            " + exact(v) + ", // " + name + "\n";
+    out += "        },\n";
+    for (const ModeField* f : {&g.mid, &g.high})
+        out += "        {" +
+               list({f->from, f->to, f->spacingLow, f->spacingHigh, f->qLow, f->qHigh, f->gainLowDb, f->gainHighDb,
+                     f->tiltDbPerOctave, f->presenceDb}) +
+               "},\n";
+    char seed[40];
+    std::snprintf(seed, sizeof seed, "0x%llXULL", static_cast<unsigned long long>(g.bodySeed));
+    out += std::string("        ") + seed + ",\n    };\n";
     return out;
 }
 

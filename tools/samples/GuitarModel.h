@@ -88,13 +88,13 @@ double nominalFrequency(int midiNote) noexcept;
 // the string and the fretting finger, the finger or pick, and the guitar's body.
 NoteDesign designNote(const RecordingSpec& spec);
 
-// A per-string constant of the model that the fitting program (kelmo-sample-fit) adjusts in
+// A constant of the model (of one string, or of the whole guitar when string is -1) that the fitting program (kelmo-sample-fit) adjusts in
 // memory to bring the set's measurements inside their targets; the fitted values are then
 // written into the tables of GuitarModel.cpp. Change values only while nothing renders.
 struct TunableParameter
 {
     Guitar guitar;
-    int string;
+    int string; // -1: acts on every string
     const char* name;
     double* value;
     bool additive; // stepped by adding (dB/octave) rather than by scaling
@@ -102,6 +102,7 @@ struct TunableParameter
 
 std::vector<TunableParameter> tunableParameters();
 
-// The string table of a guitar with its current values, as the source lines of GuitarModel.cpp.
-std::string stringTableSource(Guitar guitar);
+// The tables of a guitar with their current values, exactly (every value reads back as the same
+// double), as the source lines of its table in GuitarModel.cpp.
+std::string guitarTableSource(Guitar guitar);
 } // namespace acoustic::synth
