@@ -78,38 +78,39 @@ GuitarData& nylonData()
     static GuitarData data{
         {
             // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck
-            {5.0e-05, 0.5800, 0.9555, +0.500, +1.2, 0.45, 8.0, 727.4, 0.3000, 0.03400, +1.000, 1.0000}, // E2 wound
-            {3.5e-05, 0.6000, 0.9775, +0.000, -0.8, 0.45, 7.5, 632.5, 0.3709, 0.03324, +1.000, 1.1241}, // A2 wound
-            {3.0e-05, 0.5500, 0.5865, +1.500, +0.5, 0.50, 7.0, 550.0, 0.3000, 0.03910, +1.000, 1.1500}, // D3 wound
-            {4.0e-05, 0.7360, 0.7650, +0.500, -1.5, 0.60, 6.0, 11560.0, 1.0580, 0.04600, +2.000, 1.0000}, // G3 nylon
-            {2.5e-05, 0.6000, 1.0000, +0.000, +0.9, 0.60, 5.5, 6264.1, 0.6000, 0.04600, +1.000, 1.0000}, // B3 nylon
-            {1.6e-05, 0.6200, 0.7000, +0.000, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.03910, +1.000, 0.8500}, // E4 nylon
+            {5.0e-05, 0.58, 0.9555, 0.5, 1.2, 0.45, 8.0, 727.4, 0.3, 0.034, 1.0, 1.0}, // E2 wound
+            {3.5e-05, 0.6, 0.9775, 0.0, -0.8, 0.45, 7.5, 632.5, 0.3709, 0.03324, 1.0, 1.1241}, // A2 wound
+            {3.0e-05, 0.55, 0.5865, 1.5, 0.5, 0.5, 7.0, 550.0, 0.3, 0.0391, 1.0, 1.15}, // D3 wound
+            {4.0e-05, 0.736, 0.765, 0.5, -1.5, 0.6, 6.0, 11560.0, 1.058, 0.046, 2.0, 1.0}, // G3 nylon
+            {2.5e-05, 0.6, 1.0, 0.0, 0.9, 0.6, 5.5, 6264.1, 0.6, 0.046, 1.0, 1.0}, // B3 nylon
+            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.85}, // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
-            {0.125, 0.0024, 0.30, 3000.0, -1.5, 0.6, -33.0, 2500.0, 0.020, 0.32}, // flesh of the finger
-            {0.110, 0.0020, 0.40, 6000.0, 0.0, 1.0, -30.0, 4000.0, 0.020, 0.56}, // pick
-            {0.100, 0.0017, 0.45, 9000.0, 1.0, 1.5, -27.0, 4500.0, 0.020, 0.85},  // pick, hard
+            {0.125, 0.0024, 0.3, 3000.0, -1.5, 0.6, -32.0, 2500.0, 0.02, 0.32}, // flesh of the finger
+            {0.11, 0.002, 0.4, 6000.0, 0.0, 1.0, -30.0, 4000.0, 0.02, 0.56}, // pick
+            {0.1, 0.001445, 0.45, 7650.0, 1.0, 1.5, -27.0, 4500.0, 0.02, 0.85}, // pick, hard
         },
-        8.0,  // decay at 0 Hz
+        8.0, // decay at 0 Hz
         15.0, // per kHz
-        2.5,  // per kHz squared
-        0.9,  // vertical loss
-        0.7,  // horizontal loss
-        0.7,  // horizontal amplitude
-        0.8,  // horizontal detune, cents
-        1.0,  // fast exponent
-        1.0,  // brightness exponent
+        2.5, // per kHz squared
+        0.9, // vertical loss
+        0.7, // horizontal loss
+        0.595, // horizontal amplitude
+        0.8, // horizontal detune, cents
+        1.0, // fast exponent
+        1.0, // brightness exponent
         BodyDesign{
-            {{96.0, 10.0, 8.0}, {196.0, 18.0, 6.0}, {236.0, 16.0, 4.0}},
+            {{96.0, 6.0, 10.0, -1.0}, {196.0, 18.0, 4.0, 1.0}, {236.0, 16.0, 4.0, 1.0}},
             1500.0, // crossover
             2500.0, // shelf
-            0.0,
+            0.0, // shelf gain, dB
             19000.0, // microphone low-pass
-            1.4,     // broadband level
-            120.0,   // cavity high-pass
-            200.0,   // radiation between the low modes
-            0.5,
+            1.4, // broadband level
+            180.0, // cavity high-pass
+            200.0, // radiation between the low modes
+            0.5, // its level
+            400.0, // radiation slope
         },
         {270.0, 1500.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
         {1500.0, 7000.0, 0.08, 0.12, 25.0, 45.0, 0.0, 3.0, -1.5, 0.0},
@@ -298,7 +299,7 @@ std::string guitarTableSource(Guitar guitar)
     const BodyDesign& b = g.body;
     out += "        BodyDesign{\n            {";
     for (size_t i = 0; i < b.modes.size(); ++i)
-        out += (i ? ", {" : "{") + list({b.modes[i].frequency, b.modes[i].q, b.modes[i].gainDb}) + "}";
+        out += (i ? ", {" : "{") + list({b.modes[i].frequency, b.modes[i].q, b.modes[i].gainDb, b.modes[i].polarity}) + "}";
     out += "},\n";
     const std::pair<double, const char*> body[] = {
         {b.radiationHighPass, "crossover"},    {b.shelfFrequency, "shelf"},

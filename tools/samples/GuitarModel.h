@@ -14,6 +14,10 @@ struct BodyMode
     double frequency;
     double q;
     double gainDb;
+    // -1 for the air in the sound hole: like a bass-reflex port it moves against the top below its
+    // resonance (the two cancel, the lowest notes lose their fundamental) and with it above, where
+    // it fills the gap up to the top's own resonance instead of cutting a notch into it.
+    double polarity = 1.0;
 };
 
 // The body of one guitar. Below a crossover the top radiates through its resonances only (air

@@ -135,7 +135,7 @@ public:
             if (m.frequency >= 0.45 * fs)
                 continue;
             modes.push_back(Biquad::resonator(fs, m.frequency, m.q));
-            gains.push_back(std::pow(10.0, m.gainDb / 20.0));
+            gains.push_back(m.polarity * std::pow(10.0, m.gainDb / 20.0));
         }
     }
 
