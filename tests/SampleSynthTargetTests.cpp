@@ -40,8 +40,10 @@ TEST(SampleSynthTargets, ASampleOfNotesIsInsideTheRanges)
     // the neck, where the misses of a row gather, so each row must hold for 70 % of it.
     const std::set<std::string> held[2] = {
         {"T60 (T30 slope), open bass strings", "T60, open treble strings", "T60, frets 12-17 on treble strings",
-         "rise time 10-50 %, bass strings",
+         "level at 1 s, bass (strings E A D, frets 0-11)", "level at 1 s, treble (strings G B E, frets 0-11)",
+         "level at 1 s, high frets (12-17, treble)", "rise time 10-50 %, bass strings",
          "rise time 10-50 %, treble strings", "centroid 20-70 ms, middle layer, treble",
+         "centroid 20-70 ms, middle layer, high frets",
          "partial decay, first 2 s: measured / law (median of 1-8)", "inharmonicity B, open strings, middle layer",
          "B at fret 5 / B open, middle layer", "B at fret 12 / B open, middle layer",
          "onset centroid soft / middle layer", "onset centroid hard / middle layer"},
