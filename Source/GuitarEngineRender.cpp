@@ -64,6 +64,12 @@ template <int Bytes, int Channels> struct TapReader
         return Frame{recording.interpolate(0, position), recording.interpolate(1, position), 0.0f, 0.0f};
     }
 
+    void takeState(const TapReader& other) noexcept
+    {
+        first = other.first;
+        f0 = other.f0, f1 = other.f1, f2 = other.f2, f3 = other.f3;
+    }
+
     void storeInto(GuitarEngine::Voice& v) const noexcept
     {
         v.taps.first = first;
@@ -85,7 +91,8 @@ template <int Bytes, int Channels> struct TapReader
 
     Frame frameAt(int index) const noexcept
     {
-        return voice_reader::decodeFrame<Bytes, Channels>(data + std::uint64_t(index) * std::uint64_t(stride));
+        return voice_reader::decodeFrame<Bytes, Channels>(data +
+                                                          std::uint64_t(index) * std::uint64_t(stride));
     }
 
     // Brings the taps to frames to .. to+3; playback moves about one frame per sample.
@@ -127,12 +134,17 @@ template <int Bytes, int Channels> struct TapReader
 class AnyReader
 {
 public:
-    explicit AnyReader(const GuitarEngine::Voice& v) noexcept : recording(*v.sample), source(v.source), taps(v.taps) {}
+    explicit AnyReader(const GuitarEngine::Voice& v) noexcept
+        : recording(*v.sample), source(v.source), taps(v.taps)
+    {
+    }
 
     template <bool> forcedinline Frame read(double position) noexcept
     {
         return readFrame(recording, source, position, taps);
     }
+
+    void takeState(const AnyReader& other) noexcept { taps = other.taps; }
 
     void storeInto(GuitarEngine::Voice& v) const noexcept { v.taps = taps; }
 
@@ -177,7 +189,9 @@ template <typename Reader> struct VoiceRun
         // fade-out, and where the reader has all four frames. Two frames of margin on either side
         // make sure of it whatever the rounding; outside it every sample takes the full way.
         // Playback never moves backwards, so a voice enters the middle at most once.
-        middleFrom = std::max(1.0, firstFrame + std::max(span.fadeInFrames, attackScale > 0.0 ? 1.0 / attackScale : 0.0)) + 2.0;
+        middleFrom = std::max(1.0, firstFrame + std::max(span.fadeInFrames,
+                                                         attackScale > 0.0 ? 1.0 / attackScale : 0.0)) +
+                     2.0;
         middleTo = std::min(frameCount - span.fadeOutFrames, frameCount - 3.0) - 2.0;
     }
 
@@ -190,6 +204,18 @@ template <typename Reader> struct VoiceRun
         v.pressure = pressure;
         v.lowpass = lowpass;
         reader.storeInto(v);
+    }
+
+    // What changes while the voice renders, from a copy that rendered it.
+    void takeState(const VoiceRun& other) noexcept
+    {
+        position = other.position;
+        envelope = other.envelope;
+        gate = other.gate;
+        gateProgress = other.gateProgress;
+        pressure = other.pressure;
+        lowpass = other.lowpass;
+        reader.takeState(other.reader);
     }
 
     bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
@@ -230,28 +256,31 @@ template <typename Reader> struct VoiceRun
 // where it stopped. Before span.count means it ended at that sample (its recording or its level
 // ran out), and the caller frees it. Each step is the one tick takes for this voice, with the
 // same operations in the same order; what cannot change over the stretch is worked out once.
-template <Motion motion, typename Reader>
-int renderVoice(VoiceRun<Reader>& r, const SpanShared& span, const ChannelControls& channel, Frame* mix,
-                int from) noexcept
+// One sample of one voice, as tick renders it: each step with the same operations in the same
+// order, and what cannot change over the stretch worked out once. It works on a copy of the
+// voice's state, so that the compiler can keep that state in registers: stores into the mix
+// could otherwise be taken to change it.
+template <Motion motion, typename Reader> struct VoiceSteps
 {
-    const float c = span.c;
-    const float palmDarkening = span.palmDarkening;
-    const float smoothing = span.smoothing;
-    const double fadeInFrames = span.fadeInFrames;
-    const double fadeInScale = span.fadeInScale;
-    const double fadeOutFrames = span.fadeOutFrames;
-    const double fadeOutScale = span.fadeOutScale;
-    const double lastPosition = r.frameCount - 2.0;
-    const float wheelDepth = r.pressure * 0.0145f + channel.modulation * 0.0025f;
-
-    const auto render = [&](int s, auto inMiddle) noexcept __attribute__((always_inline))
+    VoiceSteps(const VoiceRun<Reader>& run, const SpanShared& span, const ChannelControls& channel) noexcept
+        : r(run), lastPosition(run.frameCount - 2.0), fadeInFrames(span.fadeInFrames),
+          fadeInScale(span.fadeInScale), fadeOutFrames(span.fadeOutFrames), fadeOutScale(span.fadeOutScale),
+          lfo(span.lfo), palmDarkening(span.palmDarkening), smoothing(span.smoothing),
+          pressureTarget(channel.pressure), modulation(channel.modulation),
+          wheelDepth(run.pressure * 0.0145f + channel.modulation * 0.0025f),
+          // The filter's factors and the middle's tone factor in every lane, as the scalar-times-
+          // vector products would spread them; made once rather than at every sample.
+          oneMinusC(Frame{} + (1.0f - span.c)), c(Frame{} + span.c), fadedK(Frame{} + run.faded)
     {
-        constexpr bool middle = decltype(inMiddle)::value;
+    }
+
+    template <bool middle> forcedinline void sample(int s, Frame* mix) noexcept
+    {
         const Frame x = r.reader.template read<middle>(r.position);
 
         const double played = r.position - r.firstFrame;
         float amp;
-        float k = r.faded;
+        Frame k = fadedK;
         if constexpr (middle)
         {
             amp = r.middleAmp();
@@ -265,10 +294,10 @@ int renderVoice(VoiceRun<Reader>& r, const SpanShared& span, const ChannelContro
             amp = fadeOut * r.gate * r.envelope * r.gain * fadeIn * r.channelGain;
             const double attackLeft = 1.0 - played * r.attackScale;
             const float attack = attackLeft > 0.0 ? (float)attackLeft : 0.0f;
-            k = r.brightness * attack - palmDarkening;
+            k = Frame{} + (r.brightness * attack - palmDarkening);
         }
 
-        r.lowpass = (1.0f - c) * x + c * r.lowpass;
+        r.lowpass = oneMinusC * x + c * r.lowpass;
         mix[s] += (x + (x - r.lowpass) * k) * amp;
 
         if constexpr (motion == Motion::Steady)
@@ -277,21 +306,37 @@ int renderVoice(VoiceRun<Reader>& r, const SpanShared& span, const ChannelContro
         }
         else if constexpr (motion == Motion::Wheel)
         {
-            r.position += (1.0 + (double)(wheelDepth * span.lfo[s])) * r.pitchBend * r.increment;
+            r.position += (1.0 + (double)(wheelDepth * lfo[s])) * r.pitchBend * r.increment;
         }
         else
         {
-            if (channel.pressure != 0.0f || r.pressure != 0.0f)
-                r.pressure = (1.0f - smoothing) * channel.pressure + smoothing * r.pressure;
-            const float vibratoDepth = r.pressure * 0.0145f + channel.modulation * 0.0025f;
+            if (pressureTarget != 0.0f || r.pressure != 0.0f)
+                r.pressure = (1.0f - smoothing) * pressureTarget + smoothing * r.pressure;
+            const float vibratoDepth = r.pressure * 0.0145f + modulation * 0.0025f;
             if (vibratoDepth != 0.0f)
-                r.position += (1.0 + (double)(vibratoDepth * span.lfo[s])) * r.pitchBend * r.increment;
+                r.position += (1.0 + (double)(vibratoDepth * lfo[s])) * r.pitchBend * r.increment;
             else
                 r.position += r.step;
         }
         r.decay();
-    };
+    }
 
+    VoiceRun<Reader> r;
+    const double lastPosition, fadeInFrames, fadeInScale, fadeOutFrames, fadeOutScale;
+    const float* lfo;
+    const float palmDarkening, smoothing, pressureTarget, modulation, wheelDepth;
+    const Frame oneMinusC, c, fadedK;
+};
+
+// Renders one voice from sample `from` to the end of the stretch, adding into mix; returns
+// where it stopped. Before span.count means it ended at that sample (its recording or its level
+// ran out), and the caller frees it.
+template <Motion motion, typename Reader>
+int renderVoice(VoiceRun<Reader>& run, const SpanShared& span, const ChannelControls& channel, Frame* mix,
+                int from) noexcept
+{
+    VoiceSteps<motion, Reader> steps(run, span, channel);
+    auto& r = steps.r;
     int s = from;
     for (; s < span.count; ++s)
     {
@@ -299,15 +344,16 @@ int renderVoice(VoiceRun<Reader>& r, const SpanShared& span, const ChannelContro
             break;
         if (r.inMiddle())
         {
-            render(s, std::true_type{});
+            steps.template sample<true>(s, mix);
         }
         else
         {
-            if (r.position >= lastPosition)
+            if (r.position >= steps.lastPosition)
                 break;
-            render(s, std::false_type{});
+            steps.template sample<false>(s, mix);
         }
     }
+    run.takeState(r);
     return s;
 }
 
@@ -408,8 +454,9 @@ template <typename Reader> struct PairTaps
 // each voice's own. Each sample gets the first voice's sound, then the second's, in that order
 // as they would one by one. From where the pair parts, each voice goes on alone.
 template <typename Reader>
-void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared& span, const ChannelControls& ca,
-                const ChannelControls& cb, Frame* mix, int& soundedA, int& soundedB) noexcept
+void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared& span,
+                const ChannelControls& ca, const ChannelControls& cb, Frame* mix, int& soundedA,
+                int& soundedB) noexcept
 {
     VoiceRun<Reader> x(a, span, ca), y(b, span, cb);
     int s = 0;
@@ -433,8 +480,8 @@ void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared
         for (; s < span.count; ++s)
         {
             const Frame level = envelope * gate;
-            if (position[0] > x.middleTo || position[1] > y.middleTo || level[0] < GuitarEngine::silenceLevel ||
-                level[2] < GuitarEngine::silenceLevel)
+            if (position[0] > x.middleTo || position[1] > y.middleTo ||
+                level[0] < GuitarEngine::silenceLevel || level[2] < GuitarEngine::silenceLevel)
                 break;
             const Int2 i = __builtin_convertvector(position, Int2);
             const Float2 t = __builtin_convertvector(position - __builtin_convertvector(i, Double2), Float2);
@@ -591,12 +638,13 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
     {
         auto& v = voices[(size_t)live[(size_t)n]];
         const auto& channel = controls[(size_t)n];
-        if (n + 1 < liveCount && motion[(size_t)n] == Motion::Steady && motion[(size_t)n + 1] == Motion::Steady &&
-            pairs(v.source.format) && voices[(size_t)live[(size_t)n + 1]].source.format == v.source.format)
+        if (n + 1 < liveCount && motion[(size_t)n] == Motion::Steady &&
+            motion[(size_t)n + 1] == Motion::Steady && pairs(v.source.format) &&
+            voices[(size_t)live[(size_t)n + 1]].source.format == v.source.format)
         {
             int soundedA = 0, soundedB = 0;
-            renderPairAnyFormat(v, voices[(size_t)live[(size_t)n + 1]], span, channel, controls[(size_t)n + 1],
-                                mix.data(), soundedA, soundedB);
+            renderPairAnyFormat(v, voices[(size_t)live[(size_t)n + 1]], span, channel,
+                                controls[(size_t)n + 1], mix.data(), soundedA, soundedB);
             finish(live[(size_t)n], soundedA);
             finish(live[(size_t)n + 1], soundedB);
             ++n;

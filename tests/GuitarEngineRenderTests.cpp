@@ -38,7 +38,8 @@ std::unique_ptr<acoustic::GuitarSample> makeFormatted(int note, int frames, int 
         const double decay = std::exp(-3.0 * i / frames);
         audio.setSample(0, i, (float)(decay * (0.5 * std::sin(w * i) + 0.2 * std::sin(2.0 * w * i + 0.4))));
         if (channels == 2)
-            audio.setSample(1, i, (float)(decay * (0.45 * std::sin(w * i + 0.3) + 0.15 * std::sin(3.0 * w * i))));
+            audio.setSample(1, i,
+                            (float)(decay * (0.45 * std::sin(w * i + 0.3) + 0.15 * std::sin(3.0 * w * i))));
     }
     auto recording = std::make_unique<acoustic::GuitarSample>();
     if (!recording->loadFromMemory(acoustic::encodePcmWav(audio, rate, bits)))
@@ -63,8 +64,9 @@ const acoustic::SampleSet& mixedSet()
                 {
                     const int note = pitchOf(string, fret);
                     const auto& f = formats[string];
-                    s->add(string, layer, note,
-                           makeFormatted(note, 3000 + 1500 * ((fret + layer) % 7), f.rate, f.channels, f.bits));
+                    s->add(
+                        string, layer, note,
+                        makeFormatted(note, 3000 + 1500 * ((fret + layer) % 7), f.rate, f.channels, f.bits));
                 }
         return s;
     }();
@@ -120,8 +122,9 @@ std::vector<Action> performance(double rate)
 {
     std::vector<Action> a;
     const auto at = [&](double seconds) { return (std::int64_t)(seconds * rate); };
-    const auto midi = [&](std::int64_t time, juce::MidiMessage m)
-    { a.push_back({time, [m](GuitarEngine& e) { e.handle(m); }}); };
+    const auto midi = [&](std::int64_t time, juce::MidiMessage m) {
+        a.push_back({time, [m](GuitarEngine& e) { e.handle(m); }});
+    };
 
     const int blocks = 500;
     for (int b = 0; b < blocks; ++b)
@@ -201,7 +204,8 @@ std::vector<Action> performance(double rate)
         const double on = 3.5 + 0.09 * k;
         midi(at(on), noteOn(keys[k % 8] + 12 * (k % 2), 100));
         midi(at(on + 0.05), noteOff(keys[k % 8] + 12 * (k % 2)));
-        a.push_back({at(on + 0.02), [k](GuitarEngine& e) { e.playChord(k % 2 == 0 ? 1 : -1, k % 3 == 0, -1, 1, 0); }});
+        a.push_back({at(on + 0.02),
+                     [k](GuitarEngine& e) { e.playChord(k % 2 == 0 ? 1 : -1, k % 3 == 0, -1, 1, 0); }});
     }
 
     // The steel guitar from block 450: a few notes, a hard stop, notes again, all notes off.
@@ -234,7 +238,8 @@ struct Witness
 };
 
 // Everything a run could get wrong, compared field by field and bit for bit.
-void compareState(const GuitarEngine& a, const GuitarEngine& b, std::int64_t time, std::vector<std::string>& out)
+void compareState(const GuitarEngine& a, const GuitarEngine& b, std::int64_t time,
+                  std::vector<std::string>& out)
 {
     const auto note = [&](const std::string& what)
     {
@@ -244,7 +249,8 @@ void compareState(const GuitarEngine& a, const GuitarEngine& b, std::int64_t tim
     if (a.now() != b.now())
         note("clock");
     if (a.activeVoices.load() != b.activeVoices.load())
-        note("activeVoices " + std::to_string(a.activeVoices.load()) + " vs " + std::to_string(b.activeVoices.load()));
+        note("activeVoices " + std::to_string(a.activeVoices.load()) + " vs " +
+             std::to_string(b.activeVoices.load()));
     if (a.voiceLimit() != b.voiceLimit())
         note("voiceCount");
     if (a.queuedEvents() != b.queuedEvents())
@@ -252,7 +258,8 @@ void compareState(const GuitarEngine& a, const GuitarEngine& b, std::int64_t tim
     if (a.autoPickStep() != b.autoPickStep() || bitsOf(a.nextAutoPickTime()) != bitsOf(b.nextAutoPickTime()))
         note("auto-pick");
     for (int s = 0; s < 6; ++s)
-        if (a.frets[(size_t)s].load() != b.frets[(size_t)s].load() || a.stringVoiceIndex(s) != b.stringVoiceIndex(s))
+        if (a.frets[(size_t)s].load() != b.frets[(size_t)s].load() ||
+            a.stringVoiceIndex(s) != b.stringVoiceIndex(s))
             note("string " + std::to_string(s));
     for (int i = 0; i < GuitarEngine::maxVoices; ++i)
     {
@@ -268,7 +275,8 @@ void compareState(const GuitarEngine& a, const GuitarEngine& b, std::int64_t tim
         if (bitsOf(x.position) != bitsOf(y.position) || bitsOf(x.gate) != bitsOf(y.gate) ||
             bitsOf(x.gateProgress) != bitsOf(y.gateProgress) || bitsOf(x.envelope) != bitsOf(y.envelope) ||
             bitsOf(x.pressure) != bitsOf(y.pressure) || bitsOf(x.lowpass[0]) != bitsOf(y.lowpass[0]) ||
-            bitsOf(x.lowpass[1]) != bitsOf(y.lowpass[1]) || x.serial != y.serial || x.releasing != y.releasing)
+            bitsOf(x.lowpass[1]) != bitsOf(y.lowpass[1]) || x.serial != y.serial ||
+            x.releasing != y.releasing)
             note("voice " + std::to_string(i) + " state");
     }
 }
@@ -329,7 +337,8 @@ TEST_P(RenderRunTest, RunsOfAnyLengthMatchOneTickPerSampleBitForBit)
                 if (voice.sample == nullptr)
                 {
                     // Freed at two frames before its end: the recording ran out.
-                    if (lastSounding[(size_t)v] != nullptr && lastPosition[(size_t)v] >= voice.frameCount - 2.0)
+                    if (lastSounding[(size_t)v] != nullptr &&
+                        lastPosition[(size_t)v] >= voice.frameCount - 2.0)
                         ++seen.recordingsEnded;
                     lastSounding[(size_t)v] = nullptr;
                     continue;
@@ -366,7 +375,8 @@ TEST_P(RenderRunTest, RunsOfAnyLengthMatchOneTickPerSampleBitForBit)
     std::int64_t firstDifference = -1;
     int differences = 0;
     for (std::int64_t i = 0; i < total; ++i)
-        if (bitsOf(tickL[(size_t)i]) != bitsOf(runL[(size_t)i]) || bitsOf(tickR[(size_t)i]) != bitsOf(runR[(size_t)i]))
+        if (bitsOf(tickL[(size_t)i]) != bitsOf(runL[(size_t)i]) ||
+            bitsOf(tickR[(size_t)i]) != bitsOf(runR[(size_t)i]))
         {
             if (firstDifference < 0)
                 firstDifference = i;
@@ -379,10 +389,12 @@ TEST_P(RenderRunTest, RunsOfAnyLengthMatchOneTickPerSampleBitForBit)
 
 INSTANTIATE_TEST_SUITE_P(Runs, RenderRunTest,
                          testing::Values(RunCase{"Single", 48000.0, {1}}, RunCase{"Three", 48000.0, {3}},
-                                         RunCase{"Seventeen", 48000.0, {17}}, RunCase{"Block", 48000.0, {512}},
+                                         RunCase{"Seventeen", 48000.0, {17}},
+                                         RunCase{"Block", 48000.0, {512}},
                                          RunCase{"Mixed", 48000.0, {1, 3, 17, 64, 65, 512, 1000, 2, 129}},
                                          RunCase{"MixedAt44k", 44100.0, {512, 7, 1, 300, 64}}),
-                         [](const testing::TestParamInfo<RunCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<RunCase>& param)
+                         { return std::string(param.param.name); });
 
 // A run of no samples changes nothing.
 TEST(RenderRunEdgeTest, AnEmptyRunLeavesTheEngineAlone)
