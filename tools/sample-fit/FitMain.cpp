@@ -2,7 +2,7 @@
 // that brings the target table of one guitar inside its ranges.
 //
 //   kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] [--only TEXT]
-//                    [--scope all|guitar|strings]
+//                    [--scope all|guitar|strings] [--step S] [--save FILE] [--protect TEXT|TEXT...]
 //   kelmo-sample-fit --guitar nylon|steel --print
 //
 // Each trial changes one constant of one string (or of the whole guitar: a layer, the losses,
@@ -14,7 +14,10 @@
 // come too close in sound. A step that lowers the score is kept; a sweep over all constants that
 // keeps none halves the steps. --only fits the constants whose name contains TEXT, --scope only the
 // guitar-wide or only the per-string ones; --print prints the
-// tables as they are. The fitted
+// tables as they are. --step sets the first relative step of the scaled constants (0.15; the
+// dB/octave ones start at 1 dB/octave); --save writes the tables to FILE after every kept step,
+// so a search stopped early loses nothing; --protect weighs the rows whose names contain one of
+// the '|'-separated texts five times, so that a search does not trade a held row for others. The fitted
 // tables are printed, exactly, as source lines for tools/samples/GuitarModel.cpp.
 
 #include "GuitarModel.h"
@@ -133,6 +136,18 @@ double twoStringsPenalty(const analysis::MeasuredSet& set, int guitar)
     return 10.0 * (std::max(0.0, 0.13 - decay) + std::max(0.0, 0.08 - t60));
 }
 
+// Rows whose name contains one of these texts weigh five times as much: rows that hold already
+// and must not be traded away for others.
+std::vector<std::string> protectedRows;
+
+bool isProtected(const std::string& name)
+{
+    for (const auto& text : protectedRows)
+        if (name.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 double score(const analysis::MeasuredSet& set, int guitar, bool print)
 {
     double total = twoStringsPenalty(set, guitar);
@@ -147,13 +162,30 @@ double score(const analysis::MeasuredSet& set, int guitar, bool print)
         if (share >= 0.9)
             ++held;
         const double pull = std::isfinite(r.median) ? medianPull(row, set, guitar, r.median) : 2.0;
-        total += 10.0 * std::max(0.0, 0.93 - share) + 0.05 * std::min(pull, 3.0);
+        const double weight = isProtected(row.name) ? 50.0 : 10.0;
+        total += weight * std::max(0.0, 0.93 - share) + 0.05 * std::min(pull, 3.0);
         if (print)
             std::printf("  %-62s %5.1f %%  median %.4g\n", row.name.c_str(), 100.0 * share, r.median);
     }
     if (print)
         std::printf("  %d of %d rows hold\n", held, rows);
     return total;
+}
+
+// Writes the tables beside the file first, then moves them over it: a reader never sees half.
+void saveTables(const std::string& path, synth::Guitar guitar)
+{
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "w");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "kelmo-sample-fit: cannot write %s\n", part.c_str());
+        return;
+    }
+    const std::string text = synth::guitarTableSource(guitar);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0)
+        std::fprintf(stderr, "kelmo-sample-fit: cannot write %s\n", path.c_str());
 }
 } // namespace
 
@@ -164,6 +196,8 @@ int main(int argc, char** argv)
     std::string only;
     bool printOnly = false;
     std::string scope = "all";
+    std::string savePath;
+    double firstStep = 0.15;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -179,12 +213,29 @@ int main(int argc, char** argv)
             only = argv[++i];
         else if (arg == "--scope" && i + 1 < argc)
             scope = argv[++i];
+        else if (arg == "--step" && i + 1 < argc)
+            firstStep = std::atof(argv[++i]);
+        else if (arg == "--protect" && i + 1 < argc)
+        {
+            // Texts separated by '|' (row names hold commas).
+            std::string list = argv[++i];
+            for (size_t at = 0; at <= list.size();)
+            {
+                const size_t bar = std::min(list.find('|', at), list.size());
+                if (bar > at)
+                    protectedRows.push_back(list.substr(at, bar - at));
+                at = bar + 1;
+            }
+        }
+        else if (arg == "--save" && i + 1 < argc)
+            savePath = argv[++i];
         else if (arg == "--print")
             printOnly = true;
         else
         {
             std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] "
-                        "[--only TEXT] [--scope all|guitar|strings]\n");
+                        "[--only TEXT] [--scope all|guitar|strings] [--step S] [--save FILE]\n"
+                        "                        [--protect TEXT|TEXT...]\n");
             return arg == "--help" || arg == "-h" ? 0 : 1;
         }
     }
@@ -203,7 +254,7 @@ int main(int argc, char** argv)
             parameters.push_back(p);
     std::vector<double> steps(parameters.size());
     for (size_t i = 0; i < parameters.size(); ++i)
-        steps[i] = parameters[i].additive ? 1.0 : 0.15;
+        steps[i] = parameters[i].additive ? 1.0 : firstStep;
 
     const auto start = std::chrono::steady_clock::now();
     auto elapsedMinutes = [&]
@@ -234,6 +285,8 @@ int main(int argc, char** argv)
                     std::printf("[%5.1f min] sweep %d  string %2d %-22s %.6g -> %.6g  score %.4f -> %.4f\n",
                                 elapsedMinutes(), sweep, p.string, p.name, original, *p.value, best, s);
                     std::fflush(stdout);
+                    if (!savePath.empty())
+                        saveTables(savePath, fit.guitar);
                     best = s;
                     fit.set = std::move(trial);
                     improved = true;
