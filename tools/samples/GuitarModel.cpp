@@ -30,6 +30,12 @@ struct StringData
     double fretLoss;      // added loss per fret: the finger on the fret, the shorter string
     double fretTilt;      // dB/octave brighter at the twelfth fret: a short string leaves the finger with a sharper corner
     double pluckScale;    // the hand's distance from the saddle on this string, relative to the layer's
+    // Columns a table may leave out: their defaults change nothing.
+    double fretLossHighs = 1.0; // share of the fret loss that also rises with frequency: the finger damps
+                                // every partial alike, the shorter string's own losses rise with them
+    double releaseScale = 1.0;  // how long the string takes to slip off, relative to the layer's: a thin
+                                // plain string springs off the plectrum sooner than a heavy wound one
+    double layerContrast = 1.0; // how far the stroke's strength moves the tone on this string
 };
 
 struct LayerData
@@ -56,6 +62,7 @@ struct ModeField
     double gainLowDb, gainHighDb;
     double tiltDbPerOctave; // from the start of the field
     double presenceDb;      // extra level around 2.8 kHz
+    double levelDb = 0.0;   // the whole field's level against the body's direct radiation
 };
 
 struct GuitarData
@@ -71,6 +78,7 @@ struct GuitarData
     BodyDesign body;     // low modes, crossover, microphone
     ModeField mid, high;
     std::uint64_t bodySeed;
+    bool exponentialRelease = false; // how the string slips off the plectrum (see ExcitationDesign)
 };
 
 GuitarData& nylonData()
@@ -123,41 +131,45 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            {1.0e-4, 0.60, 1.30, 0.0, -0.6, 0.30, 9.0, 15000.0, 0.80, 0.0255, 0.0, 1.0}, // E2 wound
-            {4.0e-5, 0.62, 1.30, 0.0, +1.1, 0.30, 8.5, 10000.0, 0.80, 0.0255, 0.0, 1.0}, // A2 wound
-            {7.0e-5, 0.62, 1.10, 0.0, -1.3, 0.30, 8.0, 7000.0, 0.80, 0.0255, 0.0, 1.0}, // D3 wound
-            {5.0e-5, 0.85, 0.80, 3.0, +0.7, 0.30, 7.0, 4500.0, 0.50, 0.0345, 0.0, 1.0}, // G3 wound
-            {6.0e-5, 0.62, 1.00, 5.5, -0.9, 0.35, 6.5, 1100.0, 0.40, 0.0345, 0.0, 1.0}, // B3 plain
-            {2.0e-5, 0.62, 1.00, 5.5, +1.4, 0.35, 6.0, 1100.0, 0.40, 0.0345, 0.0, 1.0}, // E4 plain
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast
+            {1.0e-04, 0.6, 1.3, 1.0, -0.6, 0.3, 9.0, 17280.0, 0.768, 0.029376, 0.0, 0.8, 0.8, 0.96, 0.96}, // E2 wound
+            {4.0e-05, 0.744, 1.3, 0.0, 1.1, 0.3, 8.5, 9216.0, 0.96, 0.01632, 0.0, 0.96, 0.6400000000000001, 1.2, 0.96}, // A2 wound
+            {7.0e-05, 0.62, 1.32, 1.0, -1.3, 0.3, 8.0, 8064.0, 0.7680000000000001, 0.023500800000000002, 0.0, 0.96, 1.728, 0.96, 1.0}, // D3 wound
+            {5.0e-05, 0.8160000000000001, 0.8, 3.0, 0.7, 0.3, 7.0, 5400.0, 0.72, 0.026496000000000002, 0.0, 1.2, 0.8, 0.44799999999999995, 0.96}, // G3 wound
+            {6.0e-05, 0.744, 1.0, 6.5, -0.9, 0.35, 6.5, 1100.0, 0.6911999999999999, 0.027600000000000003, -1.0, 1.2, 0.5120000000000001, 0.6, 1.0}, // B3 plain
+            {2.0e-05, 0.82, 0.8, 6.5, 1.4, 0.35, 6.0, 1584.0, 0.4, 0.027600000000000003, -1.0, 1.2, 0.7680000000000001, 0.55, 0.8}, // E4 plain
         },
         {
-            {0.120, 0.0027, 0.50, 5000.0, -2.0, 0.6, -34.0, 4000.0, 0.012, 0.32},
-            {0.110, 0.0024, 0.60, 8000.0, 0.0, 1.0, -30.0, 5000.0, 0.012, 0.56},
-            {0.100, 0.0022, 0.70, 12000.0, 1.0, 1.5, -27.0, 6000.0, 0.012, 0.85},
+            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
+            {0.12, 0.0022, 0.6, 5000.0, -2.0, 0.6, -36.0, 4000.0, 0.012, 0.32}, // pick, soft
+            {0.11, 0.00204, 0.69, 6400.0, 0.0, 1.0, -30.0, 5000.0, 0.012, 0.56}, // pick
+            {0.1, 0.0017600000000000003, 0.7, 12000.0, 1.0, 1.5, -25.0, 6000.0, 0.012, 0.85}, // pick, hard
         },
-        6.0,
-        8.0,
-        1.5,
-        0.85,
-        0.8,
-        0.8,
-        0.8,
-        1.0,
-        0.5,
+        6.0, // decay at 0 Hz
+        8.0, // per kHz
+        1.2000000000000002, // per kHz squared
+        0.85, // vertical loss
+        0.8, // horizontal loss
+        0.8, // horizontal amplitude
+        0.8, // horizontal detune, cents
+        1.0, // fast exponent
+        0.5, // brightness exponent
         BodyDesign{
-            {{98.0, 10.0, 8.0}, {185.0, 18.0, 5.0}, {225.0, 16.0, 3.0}},
-            900.0,
-            2000.0,
-            3.0,
-            18000.0,
-            1.0,
-            120.0,
-            200.0,
-            0.5,
+            {{98.0, 19.043999999999997, 0.0}, {185.0, 18.0, 4.0}, {225.0, 16.0, 4.0}},
+            900.0, // crossover
+            2000.0, // shelf
+            3.0, // shelf gain, dB
+            18000.0, // microphone low-pass
+            1.0, // broadband level
+            76.80000000000001, // cavity high-pass
+            200.0, // radiation between the low modes
+            0.6, // its level
+            400.0, // radiation slope
         },
-        {260.0, 900.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
-        {900.0, 10000.0, 0.08, 0.13, 30.0, 60.0, -5.0, 0.0, 0.0, 4.0},
+        {260.0, 900.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0, 1.0},
+        {900.0, 10000.0, 0.08, 0.13, 30.0, 60.0, -5.0, 0.0, 1.0, 4.0, 1.0},
         0x737465656CULL,
+        true, // exponential release
     };
     return data;
 }
@@ -174,7 +186,7 @@ void addModes(BodyDesign& body, Random& random, const ModeField& field)
         const double q = field.qLow + (field.qHigh - field.qLow) * random.uniform();
         const double presence = field.presenceDb * std::exp(-std::pow(std::log2(f / 2800.0) / 0.8, 2.0));
         const double gain = field.gainLowDb + (field.gainHighDb - field.gainLowDb) * random.uniform() +
-                            field.tiltDbPerOctave * std::log2(f / field.from) + presence;
+                            field.tiltDbPerOctave * std::log2(f / field.from) + presence + field.levelDb;
         body.modes.push_back({f, q, gain});
     }
 }
@@ -197,6 +209,9 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "fret loss", &s.fretLoss, false});
             out.push_back({guitar, i, "fret tilt", &s.fretTilt, true});
             out.push_back({guitar, i, "pluck", &s.pluckScale, false});
+            out.push_back({guitar, i, "fret loss highs", &s.fretLossHighs, false});
+            out.push_back({guitar, i, "release", &s.releaseScale, false});
+            out.push_back({guitar, i, "layer contrast", &s.layerContrast, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -229,6 +244,8 @@ std::vector<TunableParameter> tunableParameters()
         out.push_back({guitar, -1, "radiation slope", &g.body.radiationSlope, false});
         out.push_back({guitar, -1, "mid field tilt", &g.mid.tiltDbPerOctave, true});
         out.push_back({guitar, -1, "high field tilt", &g.high.tiltDbPerOctave, true});
+        out.push_back({guitar, -1, "mid field level", &g.mid.levelDb, true});
+        out.push_back({guitar, -1, "high field level", &g.high.levelDb, true});
     }
     return out;
 }
@@ -268,13 +285,13 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
-                     s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale}) +
+                     s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -313,11 +330,14 @@ std::string guitarTableSource(Guitar guitar)
     for (const ModeField* f : {&g.mid, &g.high})
         out += "        {" +
                list({f->from, f->to, f->spacingLow, f->spacingHigh, f->qLow, f->qHigh, f->gainLowDb, f->gainHighDb,
-                     f->tiltDbPerOctave, f->presenceDb}) +
+                     f->tiltDbPerOctave, f->presenceDb, f->levelDb}) +
                "},\n";
     char seed[40];
     std::snprintf(seed, sizeof seed, "0x%llXULL", static_cast<unsigned long long>(g.bodySeed));
-    out += std::string("        ") + seed + ",\n    };\n";
+    out += std::string("        ") + seed + ",\n";
+    if (g.exponentialRelease)
+        out += "        true, // exponential release\n";
+    out += "    };\n";
     return out;
 }
 
@@ -354,9 +374,10 @@ NoteDesign designNote(const RecordingSpec& spec)
 
     // The finger on the fret takes more from a plain treble string than from a wound one.
     const double fretLoss = 1.0 + s.fretLoss * spec.fret;
+    const double fretLossHighs = 1.0 + s.fretLoss * s.fretLossHighs * spec.fret;
     const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
-    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLoss;
-    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLoss;
+    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs;
+    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLossHighs;
     d.vertical.decayAtZero = decay0 * g.verticalLoss;
     d.vertical.decayPerKHz = decay1 * g.verticalLoss;
     d.vertical.decayPerKHz2 = decay2 * g.verticalLoss;
@@ -372,9 +393,10 @@ NoteDesign designNote(const RecordingSpec& spec)
     // Up the neck the right hand follows the left a little towards the bridge.
     const double distance = l.pluckDistance * s.pluckScale * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
-    d.excitation.releaseTime = l.releaseTime;
+    d.excitation.releaseTime = l.releaseTime * s.releaseScale;
+    d.excitation.exponentialRelease = g.exponentialRelease;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
-    d.excitation.tiltDbPerOctave = l.tilt + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
+    d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
     // The shorter the vibrating length, the less of it damps the highs.
     d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
     // A shorter or thinner string springs off the finger or pick faster.

@@ -56,6 +56,11 @@ struct ExcitationDesign
     double noiseLevelDb = -34.0; // finger or pick noise relative to the note's peak
     double noiseFrequency = 3000.0;
     double noiseDecay = 0.0015; // s
+    // How the string slips off over the release time: a raised-cosine ramp (flesh, which lets go
+    // over a set length of the fingertip), or easing off exponentially (a plectrum's rounded edge:
+    // the string slides along it and the force fades without a fixed duration). A ramp of fixed
+    // length cancels the partials whose period it spans; the exponential leaves no such gap.
+    bool exponentialRelease = false;
 };
 
 // One polarisation of the string's vibration.

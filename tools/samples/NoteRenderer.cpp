@@ -61,17 +61,19 @@ private:
 };
 
 // The force the finger or pick hands to the string. The string slips off over the release time
-// (a raised-cosine ramp from its displaced shape to free, which gives the partials their 1/k
-// fall and the attack its rise), except for a share that goes at the final separation from the
-// nail or plectrum, much faster. Both happen twice, directly and reflected from the nut side:
-// the comb of the pluck position. The softness of flesh or plectrum tilts the spectrum.
+// (a raised-cosine ramp from its displaced shape to free, or an exponential easing off a
+// plectrum, which gives the partials their 1/k fall and the attack its rise), except for a share
+// that goes at the final separation from the nail or plectrum, much faster. Both happen twice,
+// directly and reflected from the nut side: the comb of the pluck position. The softness of
+// flesh or plectrum tilts the spectrum.
 class Excitation
 {
 public:
     explicit Excitation(const NoteDesign& d)
         : firstEdge(d.preRollSeconds * d.sampleRate),
           secondEdge(firstEdge + d.excitation.pluckPosition * d.sampleRate / d.fundamental),
-          release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)), fastShare(d.excitation.fastShare),
+          release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)),
+          exponential(d.excitation.exponentialRelease), fastShare(d.excitation.fastShare),
           amplitude(d.excitation.amplitude),
           fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
           tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental),
@@ -94,6 +96,10 @@ public:
 private:
     double ramp(double n, double at) const noexcept
     {
+        // Exponential: 95 % gone after the release time; past twenty release times the rest is
+        // below the last bit of 1.0.
+        if (exponential)
+            return n < at ? 0.0 : n - at > 20.0 * release ? 1.0 : 1.0 - std::exp(-3.0 * (n - at) / release);
         const double t = std::clamp((n - at) / release, 0.0, 1.0);
         return 0.5 - 0.5 * std::cos(pi * t);
     }
@@ -103,6 +109,7 @@ private:
 
     double firstEdge, secondEdge;
     double release;
+    bool exponential;
     double fastShare;
     double amplitude;
     double fast;
