@@ -36,6 +36,7 @@ struct StringData
     double releaseScale = 1.0;  // how long the string takes to slip off, relative to the layer's: a thin
                                 // plain string springs off the plectrum sooner than a heavy wound one
     double layerContrast = 1.0; // how far the stroke's strength moves the tone on this string
+    double windingNoiseDb = 0.0; // noise a sliding stroke adds on this string: the flesh squeaks over a winding
 };
 
 struct LayerData
@@ -50,6 +51,7 @@ struct LayerData
     double noiseFrequency;
     double noiseDecay; // s
     double peakLevel;
+    double sliding = 0.0; // how much of the string's winding noise the stroke makes: flesh slides, a pick leaves
 };
 
 // Mid-range plate modes between the distinct low ones and the crossover: their spacing, quality
@@ -85,19 +87,19 @@ GuitarData& nylonData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck
-            {5.0e-05, 0.49299999999999994, 1.098825, -0.5, 1.2, 0.45, 8.0, 711.0334999999999, 0.345, 0.033235, 1.0, 1.15}, // E2 wound
-            {3.5e-05, 0.51, 0.9775, 0.0, -0.8, 0.45, 7.5, 727.375, 0.315265, 0.038225999999999996, 1.0, 1.292715}, // A2 wound
-            {3.0e-05, 0.55, 0.6744749999999999, 1.5, 0.5, 0.5, 7.0, 550.0, 0.3, 0.02824975, 1.0, 1.3224999999999998}, // D3 wound
-            {4.0e-05, 0.736, 0.765, -0.5, -1.5, 0.6, 6.0, 8352.1, 0.8993, 0.039099999999999996, 3.0, 1.0}, // G3 nylon
-            {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 4525.81225, 0.6, 0.0395, 1.0, 0.85}, // B3 nylon
-            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9774999999999999}, // E4 nylon
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise
+            {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 1.0, 1.15, 1.0, 1.0, 1.0, 3.0}, // E2 wound
+            {3.5e-05, 0.51, 0.9775, 0.0, -0.8, 0.45, 7.5, 727.375, 0.315265, 0.038226, 1.0, 1.292715, 1.0, 1.0, 1.0, 3.0}, // A2 wound
+            {3.0e-05, 0.55, 0.674475, 1.5, 0.5, 0.5, 7.0, 550.0, 0.3, 0.0282498, 1.0, 1.3225, 1.0, 1.0, 1.0, 2.0}, // D3 wound
+            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9604.91, 0.8993, 0.0391, 3.0, 1.0, 1.0, 1.0, 1.0, 0.0}, // G3 nylon
+            {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3846.94, 0.51, 0.0395, 1.0, 0.85, 1.0, 1.0, 1.0, 0.0}, // B3 nylon
+            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.0, 0.0}, // E4 nylon
         },
         {
-            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
-            {0.125, 0.0020399999999999997, 0.3, 3967.499999999999, -1.5, 0.6, -31.0, 2500.0, 0.02, 0.32}, // flesh of the finger
-            {0.11, 0.002, 0.4, 6899.999999999999, 0.0, 1.0, -30.0, 4000.0, 0.02, 0.56}, // pick
-            {0.1, 0.001445, 0.45, 7650.0, 1.0, 1.5, -27.0, 4500.0, 0.02, 0.85}, // pick, hard
+            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
+            {0.125, 0.00204, 0.3, 3967.5, -1.5, 0.6, -31.0, 2500.0, 0.02, 0.32, 1.0}, // flesh of the finger
+            {0.11, 0.002, 0.4, 6900.0, 0.0, 1.0, -30.0, 4000.0, 0.02, 0.56, 0.0}, // pick
+            {0.1, 0.001445, 0.45, 7650.0, 1.0, 1.5, -27.0, 4500.0, 0.02, 0.85, 0.0}, // pick, hard
         },
         8.0, // decay at 0 Hz
         15.0, // per kHz
@@ -212,6 +214,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "fret loss highs", &s.fretLossHighs, false});
             out.push_back({guitar, i, "release", &s.releaseScale, false});
             out.push_back({guitar, i, "layer contrast", &s.layerContrast, false});
+            out.push_back({guitar, i, "winding noise", &s.windingNoiseDb, true});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -285,23 +288,24 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
-                     s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast}) +
+                     s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
+                     s.windingNoiseDb}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
-           "Hz, decay, peak\n";
+           "Hz, decay, peak, sliding\n";
     for (int i = 0; i < 3; ++i)
     {
         const LayerData& l = g.layers[i];
         out += "            {" +
                list({l.pluckDistance, l.releaseTime, l.fastShare, l.fastCutoff, l.tilt, l.amplitude, l.noiseLevelDb,
-                     l.noiseFrequency, l.noiseDecay, l.peakLevel}) +
+                     l.noiseFrequency, l.noiseDecay, l.peakLevel, l.sliding}) +
                "}, // " + (nylon ? nylonLayers : steelLayers)[i] + "\n";
     }
     out += "        },\n";
@@ -402,7 +406,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     // A shorter or thinner string springs off the finger or pick faster.
     d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent);
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());
-    d.excitation.noiseLevelDb = l.noiseLevelDb;
+    d.excitation.noiseLevelDb = l.noiseLevelDb + l.sliding * s.windingNoiseDb;
     d.excitation.noiseFrequency = l.noiseFrequency;
     d.excitation.noiseDecay = l.noiseDecay;
 
