@@ -1,4 +1,4 @@
-// Cost of the guitar engine's per-sample render with a given number of sounding voices.
+// Cost of the guitar engine's render with a given number of sounding voices.
 #include "EngineBenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -7,7 +7,9 @@ namespace
 {
 using namespace engine_bench;
 
-void EngineTick(benchmark::State& state)
+// Renders 512-sample blocks with the given number of voices kept sounding, one sample per
+// tick or in runs of a block as the processor renders between MIDI events.
+template <bool InRuns> void renderVoices(benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     const int voices = (int)state.range(0);
@@ -24,8 +26,11 @@ void EngineTick(benchmark::State& state)
             startVoices(engine, voices);
             state.ResumeTiming();
         }
-        for (int i = 0; i < blockSize; ++i)
-            engine.tick(left[i], right[i]);
+        if constexpr (InRuns)
+            engine.render(left, right, blockSize);
+        else
+            for (int i = 0; i < blockSize; ++i)
+                engine.tick(left[i], right[i]);
         benchmark::DoNotOptimize(left);
         benchmark::DoNotOptimize(right);
     }
@@ -37,37 +42,11 @@ void EngineTick(benchmark::State& state)
         benchmark::Counter((double)blockSize / 48000.0,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void EngineTick(benchmark::State& state) { renderVoices<false>(state); }
 BENCHMARK(EngineTick)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
-// The same voices rendered in runs of a block, as the processor renders between MIDI events.
-void EngineRender(benchmark::State& state)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const int voices = (int)state.range(0);
-    GuitarEngine engine(benchChords());
-    engine.prepare(48000.0);
-    startVoices(engine, voices);
-
-    float left[blockSize], right[blockSize];
-    for (auto _ : state)
-    {
-        if (engine.activeVoices.load() != voices)
-        {
-            state.PauseTiming();
-            startVoices(engine, voices);
-            state.ResumeTiming();
-        }
-        engine.render(left, right, blockSize);
-        benchmark::DoNotOptimize(left);
-        benchmark::DoNotOptimize(right);
-    }
-    const double voiceSamples = (double)blockSize * voices;
-    state.counters["voice_sample"] = benchmark::Counter(
-        voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["core_share"] =
-        benchmark::Counter((double)blockSize / 48000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void EngineRender(benchmark::State& state) { renderVoices<true>(state); }
 BENCHMARK(EngineRender)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 } // namespace
 

@@ -75,17 +75,8 @@ TEST(SampleSynthTargets, ASampleOfNotesIsInsideTheRanges)
                 if (key.guitar != guitar)
                     continue;
                 double value = 0.0, low = 0.0, high = 0.0;
-                bool applies = false;
-                try
-                {
-                    applies = row.evaluate(key, set, value, low, high);
-                }
-                catch (const std::out_of_range&)
-                {
-                    continue; // its partner recording is not in the sample
-                }
-                if (!applies)
-                    continue;
+                if (!analysis::rowValue(row, key, set, value, low, high))
+                    continue; // not this row's, or its partner recording is not in the sample
                 ++applied;
                 if (value >= low && value <= high)
                     ++inside;

@@ -245,6 +245,19 @@ const std::vector<TargetRow>& targetRows()
     return rows;
 }
 
+bool rowValue(const TargetRow& row, const NoteKey& key, const MeasuredSet& set, double& value, double& low,
+              double& high)
+{
+    try
+    {
+        return row.evaluate(key, set, value, low, high);
+    }
+    catch (const std::out_of_range&)
+    {
+        return false;
+    }
+}
+
 RowResult evaluateRow(const TargetRow& row, const MeasuredSet& set, int guitar)
 {
     RowResult result;
@@ -254,16 +267,7 @@ RowResult evaluateRow(const TargetRow& row, const MeasuredSet& set, int guitar)
         if (key.guitar != guitar)
             continue;
         double value = 0, low = 0, high = 0;
-        bool applies = false;
-        try
-        {
-            applies = row.evaluate(key, set, value, low, high);
-        }
-        catch (const std::out_of_range&)
-        {
-            continue; // a partner recording (another layer or fret) is not in the set
-        }
-        if (!applies)
+        if (!rowValue(row, key, set, value, low, high))
             continue;
         ++result.applicable;
         if (!std::isnan(value))
@@ -298,15 +302,8 @@ bool writeNoteTable(const MeasuredSet& set, const std::string& path, std::string
         for (const auto& [key, measures] : set)
         {
             double value = 0, low = 0, high = 0;
-            try
-            {
-                if (!row.evaluate(key, set, value, low, high))
-                    continue;
-            }
-            catch (const std::out_of_range&)
-            {
+            if (!rowValue(row, key, set, value, low, high))
                 continue;
-            }
             // Row names hold commas; quote them as CSV does.
             std::fprintf(file, "\"%s\",%s,%d,%d,%d,%.6g,%.6g,%.6g,%d\n", row.name.c_str(),
                          key.guitar == 0 ? "nylon" : "steel", key.string, key.fret, key.layer, value, low, high,

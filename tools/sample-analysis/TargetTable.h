@@ -43,6 +43,11 @@ struct TargetRow
 // Every row of the target table.
 const std::vector<TargetRow>& targetRows();
 
+// The row's value and range for one recording; false when the row does not apply to it or a
+// partner recording it compares with (another layer or fret) is not in the set.
+bool rowValue(const TargetRow& row, const NoteKey& key, const MeasuredSet& set, double& value, double& low,
+              double& high);
+
 struct RowResult
 {
     int applicable = 0;

@@ -98,15 +98,8 @@ double medianPull(const analysis::TargetRow& row, const analysis::MeasuredSet& s
         if (key.guitar != guitar)
             continue;
         double value = 0, low = 0, high = 0;
-        try
-        {
-            if (!row.evaluate(key, set, value, low, high))
-                continue;
-        }
-        catch (const std::out_of_range&)
-        {
+        if (!analysis::rowValue(row, key, set, value, low, high))
             continue;
-        }
         if (low > 0 && high > 0)
             return std::abs(std::log(median / std::sqrt(low * high))) / (0.5 * std::log(high / low));
         return std::abs(median - 0.5 * (low + high)) / (0.5 * (high - low));
