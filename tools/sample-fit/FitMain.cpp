@@ -3,6 +3,7 @@
 //
 //   kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] [--only TEXT]
 //                    [--scope all|guitar|strings] [--step S] [--save FILE] [--protect TEXT|TEXT...]
+//                    [--strings LIST]
 //   kelmo-sample-fit --guitar nylon|steel --print
 //
 // Each trial changes one constant of one string (or of the whole guitar: a layer, the losses,
@@ -17,7 +18,9 @@
 // tables as they are. --step sets the first relative step of the scaled constants (0.15; the
 // dB/octave ones start at 1 dB/octave); --save writes the tables to FILE after every kept step,
 // so a search stopped early loses nothing; --protect weighs the rows whose names contain one of
-// the '|'-separated texts five times, so that a search does not trade a held row for others. The fitted
+// the '|'-separated texts five times, so that a search does not trade a held row for others; --strings
+// (e.g. 0,1,2) renders, scores and fits only those strings' recordings and constants (the guitar-wide
+// constants are left out then: they act on the other strings too). The fitted
 // tables are printed, exactly, as source lines for tools/samples/GuitarModel.cpp.
 
 #include "GuitarModel.h"
@@ -45,6 +48,7 @@ struct Fit
     synth::Guitar guitar = synth::Guitar::nylon;
     int jobs = 4;
     int stride = 1;
+    bool strings[6] = {true, true, true, true, true, true};
     std::vector<synth::RecordingSpec> plan;
     analysis::MeasuredSet set;
 
@@ -53,7 +57,7 @@ struct Fit
     bool wanted(const synth::RecordingSpec& spec) const
     {
         // Open strings and frets 5 and 12 always: the stiffness rows compare them.
-        return spec.fret % stride == 0 || spec.fret == 0 || spec.fret == 5 || spec.fret == 12;
+        return strings[spec.string] && (spec.fret % stride == 0 || spec.fret == 0 || spec.fret == 5 || spec.fret == 12);
     }
 
     // Renders and measures the recordings of one string (or every string for -1) into out.
@@ -191,6 +195,7 @@ int main(int argc, char** argv)
     std::string scope = "all";
     std::string savePath;
     double firstStep = 0.15;
+    bool allStrings = true;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -220,6 +225,25 @@ int main(int argc, char** argv)
                 at = bar + 1;
             }
         }
+        else if (arg == "--strings" && i + 1 < argc)
+        {
+            const std::string list = argv[++i];
+            bool any = false, bad = false;
+            for (bool& s : fit.strings)
+                s = false;
+            for (char c : list)
+                if (c >= '0' && c <= '5')
+                    fit.strings[c - '0'] = any = true;
+                else if (c != ',')
+                    bad = true;
+            if (!any || bad)
+            {
+                std::fprintf(stderr, "kelmo-sample-fit: --strings needs string numbers 0-5 separated by commas, not '%s'\n",
+                             list.c_str());
+                return 1;
+            }
+            allStrings = false;
+        }
         else if (arg == "--save" && i + 1 < argc)
             savePath = argv[++i];
         else if (arg == "--print")
@@ -228,7 +252,7 @@ int main(int argc, char** argv)
         {
             std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] "
                         "[--only TEXT] [--scope all|guitar|strings] [--step S] [--save FILE]\n"
-                        "                        [--protect TEXT|TEXT...]\n");
+                        "                        [--protect TEXT|TEXT...] [--strings LIST]\n");
             return arg == "--help" || arg == "-h" ? 0 : 1;
         }
     }
@@ -243,7 +267,8 @@ int main(int argc, char** argv)
     std::vector<synth::TunableParameter> parameters;
     for (const auto& p : synth::tunableParameters())
         if (p.guitar == fit.guitar && std::string(p.name).find(only) != std::string::npos &&
-            (scope == "all" || (scope == "guitar") == (p.string < 0)))
+            (scope == "all" || (scope == "guitar") == (p.string < 0)) &&
+            (allStrings ? true : p.string >= 0 && fit.strings[p.string]))
             parameters.push_back(p);
     std::vector<double> steps(parameters.size());
     for (size_t i = 0; i < parameters.size(); ++i)

@@ -37,6 +37,7 @@ struct StringData
                                 // plain string springs off the plectrum sooner than a heavy wound one
     double layerContrast = 1.0; // how far the stroke's strength moves the tone on this string
     double windingNoiseDb = 0.0; // noise a sliding stroke adds on this string: the flesh squeaks over a winding
+    double scrapeDb = 0.0; // noise every stroke adds on this string: nail, flesh or pick scraping along a winding
 };
 
 struct LayerData
@@ -215,6 +216,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "release", &s.releaseScale, false});
             out.push_back({guitar, i, "layer contrast", &s.layerContrast, false});
             out.push_back({guitar, i, "winding noise", &s.windingNoiseDb, true});
+            out.push_back({guitar, i, "scrape", &s.scrapeDb, true});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -288,14 +290,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb}) +
+                     s.windingNoiseDb, s.scrapeDb}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -406,7 +408,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     // A shorter or thinner string springs off the finger or pick faster.
     d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent);
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());
-    d.excitation.noiseLevelDb = l.noiseLevelDb + l.sliding * s.windingNoiseDb;
+    d.excitation.noiseLevelDb = l.noiseLevelDb + l.sliding * s.windingNoiseDb + s.scrapeDb;
     d.excitation.noiseFrequency = l.noiseFrequency;
     d.excitation.noiseDecay = l.noiseDecay;
 
