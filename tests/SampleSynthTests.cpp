@@ -129,3 +129,28 @@ TEST(SampleSynthRender, TheSamePitchOnTwoStringsSoundsDifferent)
         EXPECT_GT(difference / compared, 0.1) << g;
     }
 }
+
+TEST(SampleSynthRender, AStrokeTiltReachesAsFarAsTheGuitarAllows)
+{
+    // One first-order shelf per two octaves tops out just under 6 dB/octave; a guitar that allows
+    // more shares a steeper slope over cascaded shelves, and a gentle slope is left alone.
+    auto design = synth::designNote(recording(synth::Guitar::steel, 4, 0, 1));
+    const double f0 = design.fundamental;
+    auto tiltOf = [&](double dbPerOctave, double reach)
+    {
+        design.excitation.tiltDbPerOctave = dbPerOctave;
+        design.excitation.tiltReach = reach;
+        const auto x = synth::renderNote(design, synth::Quality::full);
+        return std::make_pair(x, analysis::measureNote(x, 48000.0, f0, analysis::decayLaw(1)).tiltDbPerOctave);
+    };
+    const auto [gentleShort, gentleShortTilt] = tiltOf(3.0, 5.9);
+    const auto [gentleLong, gentleLongTilt] = tiltOf(3.0, 11.8);
+    EXPECT_EQ(gentleShort, gentleLong);
+    const auto clampedTilt = tiltOf(9.0, 5.9).second;
+    const auto cappedTilt = tiltOf(12.0, 5.9).second;
+    const auto steepTilt = tiltOf(9.0, 11.8).second;
+    EXPECT_NEAR(clampedTilt, cappedTilt, 0.05); // both stop at the limit
+    EXPECT_GT(steepTilt, clampedTilt + 2.0);
+    EXPECT_LT(steepTilt, clampedTilt + 4.0);
+    EXPECT_GT(clampedTilt, gentleShortTilt + 2.0);
+}

@@ -38,6 +38,8 @@ struct StringData
     double layerContrast = 1.0; // how far the stroke's strength moves the tone on this string
     double windingNoiseDb = 0.0; // noise a sliding stroke adds on this string: the flesh squeaks over a winding
     double scrapeDb = 0.0; // noise every stroke adds on this string: nail, flesh or pick scraping along a winding
+    double snapSharpness = 1.0;  // how sharply the string leaves the plectrum's edge, relative to the layer's
+                                 // fast cut-off: a wound string's windings catch the edge and let go at once
 };
 
 struct LayerData
@@ -82,6 +84,7 @@ struct GuitarData
     ModeField mid, high;
     std::uint64_t bodySeed;
     bool exponentialRelease = false; // how the string slips off the plectrum (see ExcitationDesign)
+    double tiltReach = 5.9;          // steepest stroke tilt, dB/octave (see ExcitationDesign)
 };
 
 GuitarData& nylonData()
@@ -134,19 +137,19 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast
-            {1.0e-04, 0.621, 1.1700000000000002, 0.0, -0.6, 0.3, 9.0, 19673.280000000002, 0.874368, 0.029376, 0.0, 0.8, 0.68, 1.1039999999999999, 0.96}, // E2 wound
-            {4.0e-05, 0.744, 1.3, 0.0, 1.1, 0.3, 8.5, 8294.4, 0.96, 0.0206448, 0.0, 0.96, 0.6624000000000001, 1.2, 0.96}, // A2 wound
-            {7.0e-05, 0.62, 1.32, 1.0, -1.3, 0.3, 8.0, 7257.6, 0.7680000000000001, 0.029728512000000006, 0.0, 0.96, 1.728, 1.056, 1.0}, // D3 wound
-            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 5588.999999999999, 0.792, 0.029145600000000004, 0.0, 1.2, 0.8, 0.41888000000000003, 0.96}, // G3 wound
-            {6.0e-05, 0.8184, 0.9, 6.5, -0.9, 0.35, 6.5, 841.5, 0.8743679999999998, 0.031740000000000004, -1.0, 1.32, 0.47872000000000015, 0.6, 0.9}, // B3 plain
-            {2.0e-05, 0.82, 0.8, 6.5, 1.4, 0.35, 6.0, 1346.3999999999999, 0.4, 0.027600000000000003, -1.0, 1.08, 0.58752, 0.55, 1.012}, // E4 plain
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness
+            {1.0e-04, 0.71415, 1.3455000000000001, 0.0, -0.6, 0.3, 9.0, 19673.280000000002, 0.874368, 0.0337824, 0.0, 0.8, 0.782, 1.1039999999999999, 1.1039999999999999, 0.0, 0.0, 1.0}, // E2 wound
+            {4.0e-05, 0.744, 1.3, 0.0, 1.1, 0.3, 8.5, 9538.56, 0.96, 0.01754808, 0.0, 0.96, 0.5630400000000001, 1.2, 0.96, 0.0, 0.0, 1.0}, // A2 wound
+            {7.0e-05, 0.62, 1.32, 1.0, -1.3, 0.3, 8.0, 7257.6, 0.8832000000000001, 0.029728512000000006, 0.0, 0.96, 1.728, 1.056, 1.0, 0.0, 0.0, 1.15}, // D3 wound
+            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 5588.999999999999, 0.792, 0.029145600000000004, 0.0, 1.2, 0.8, 0.41888000000000003, 0.96, 0.0, 0.0, 1.0}, // G3 wound
+            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 841.5, 0.8743679999999998, 0.031740000000000004, -0.4, 1.32, 0.47872000000000015, 0.6, 0.9, 0.0, 0.0, 1.15}, // B3 plain
+            {2.0e-05, 0.82, 0.8, 5.9, 1.4, 0.35, 6.0, 1144.4399999999998, 0.4, 0.027600000000000003, -0.4, 1.08, 0.58752, 0.55, 0.8602, 0.0, 0.0, 1.15}, // E4 plain
         },
         {
-            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak
-            {0.12, 0.0022, 0.6, 5750.0, -2.0, 0.6, -37.0, 4000.0, 0.012, 0.32}, // pick, soft
-            {0.11, 0.00204, 0.69, 6400.0, 0.0, 1.0, -30.0, 5000.0, 0.012, 0.56}, // pick
-            {0.1, 0.0017600000000000003, 0.7, 12000.0, 1.0, 1.5, -25.0, 6000.0, 0.012, 0.85}, // pick, hard
+            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
+            {0.12, 0.0022, 0.6, 5750.0, -2.0, 0.6, -37.0, 4000.0, 0.012, 0.32, 0.0}, // pick, soft
+            {0.11, 0.00204, 0.69, 6400.0, 0.0, 1.0, -30.0, 5000.0, 0.012, 0.56, 0.0}, // pick
+            {0.1, 0.0017600000000000003, 0.7, 12000.0, 1.0, 1.5, -25.0, 6000.0, 0.012, 0.85, 0.0}, // pick, hard
         },
         6.0, // decay at 0 Hz
         8.0, // per kHz
@@ -173,6 +176,7 @@ GuitarData& steelData()
         {900.0, 10000.0, 0.08, 0.13, 30.0, 60.0, -5.0, 0.0, 1.0, 4.0, 1.0},
         0x737465656CULL,
         true, // exponential release
+        11.8, // tilt reach, dB/octave
     };
     return data;
 }
@@ -217,6 +221,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "layer contrast", &s.layerContrast, false});
             out.push_back({guitar, i, "winding noise", &s.windingNoiseDb, true});
             out.push_back({guitar, i, "scrape", &s.scrapeDb, true});
+            out.push_back({guitar, i, "snap sharpness", &s.snapSharpness, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -290,14 +295,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -343,6 +348,8 @@ std::string guitarTableSource(Guitar guitar)
     out += std::string("        ") + seed + ",\n";
     if (g.exponentialRelease)
         out += "        true, // exponential release\n";
+    if (g.tiltReach != 5.9)
+        out += "        " + exact(g.tiltReach) + ", // tilt reach, dB/octave\n";
     out += "    };\n";
     return out;
 }
@@ -401,12 +408,13 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
     d.excitation.releaseTime = l.releaseTime * s.releaseScale;
     d.excitation.exponentialRelease = g.exponentialRelease;
+    d.excitation.tiltReach = g.tiltReach;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
     d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
     // The shorter the vibrating length, the less of it damps the highs.
     d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
     // A shorter or thinner string springs off the finger or pick faster.
-    d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent);
+    d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent) * s.snapSharpness;
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.noiseLevelDb = l.noiseLevelDb + l.sliding * s.windingNoiseDb + s.scrapeDb;
     d.excitation.noiseFrequency = l.noiseFrequency;

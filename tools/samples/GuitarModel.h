@@ -61,6 +61,9 @@ struct ExcitationDesign
     // the string slides along it and the force fades without a fixed duration). A ramp of fixed
     // length cancels the partials whose period it spans; the exponential leaves no such gap.
     bool exponentialRelease = false;
+    // The steepest slope the stroke's tilt reaches, dB/octave. One first-order shelf per two
+    // octaves tops out just under 6; beyond it the slope is split over cascaded shelves.
+    double tiltReach = 5.9;
 };
 
 // One polarisation of the string's vibration.

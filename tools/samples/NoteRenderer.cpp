@@ -13,13 +13,41 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// A spectral slope of up to ±6 dB/octave above a start frequency: first-order lag (falling) or
-// lead (rising) sections two octaves apart, each changing over part of its span; unity gain at
-// 0 Hz.
+// A spectral slope above a start frequency: first-order lag (falling) or lead (rising) sections
+// two octaves apart, each changing over part of its span; unity gain at 0 Hz.
 class Tilt
 {
 public:
-    Tilt(double sampleRate, double dbPerOctave, double startHz)
+    Tilt(double sampleRate, double dbPerOctave, double startHz, double reach)
+    {
+        // A first-order shelf per two octaves reaches just under 6 dB/octave; a steeper slope
+        // (as far as reach allows) is shared out over as many cascaded sets of shelves as needed.
+        const double wanted = std::min(std::abs(dbPerOctave), std::max(reach, 5.9));
+        const int stages = wanted > 5.9 ? static_cast<int>(std::ceil(wanted / 5.9)) : 1;
+        const double perStage = stages > 1 ? std::copysign(wanted / stages, dbPerOctave) : dbPerOctave;
+        for (int stage = 0; stage < stages; ++stage)
+            addShelves(sampleRate, perStage, startHz);
+    }
+
+    double process(double x) noexcept
+    {
+        for (auto& sec : sections)
+        {
+            const double y = sec.b0 * x + sec.b1 * sec.x1 - sec.a1 * sec.y1;
+            sec.x1 = x;
+            sec.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+
+private:
+    struct Section
+    {
+        double b0 = 1.0, b1 = 0.0, a1 = 0.0, x1 = 0.0, y1 = 0.0;
+    };
+
+    void addShelves(double sampleRate, double dbPerOctave, double startHz)
     {
         const double ratio = std::pow(4.0, std::min(std::abs(dbPerOctave), 5.9) / 6.0206);
         if (std::abs(dbPerOctave) < 1e-6)
@@ -40,23 +68,6 @@ public:
         }
     }
 
-    double process(double x) noexcept
-    {
-        for (auto& sec : sections)
-        {
-            const double y = sec.b0 * x + sec.b1 * sec.x1 - sec.a1 * sec.y1;
-            sec.x1 = x;
-            sec.y1 = y;
-            x = y;
-        }
-        return x;
-    }
-
-private:
-    struct Section
-    {
-        double b0 = 1.0, b1 = 0.0, a1 = 0.0, x1 = 0.0, y1 = 0.0;
-    };
     std::vector<Section> sections;
 };
 
@@ -76,7 +87,7 @@ public:
           exponential(d.excitation.exponentialRelease), fastShare(d.excitation.fastShare),
           amplitude(d.excitation.amplitude),
           fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
-          tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental),
+          tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental, d.excitation.tiltReach),
           dullness(1.0 - std::exp(-2.0 * pi * std::min(d.excitation.brightness, 0.45 * d.sampleRate) /
                                   d.sampleRate))
     {
