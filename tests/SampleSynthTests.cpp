@@ -2,13 +2,16 @@
 #include "NoteAnalysis.h"
 #include "NoteRenderer.h"
 #include "RecordingPlan.h"
+#include "Spectrum.h"
 #include "StringLoop.h"
 #include "TargetTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 using namespace acoustic;
 
@@ -153,4 +156,75 @@ TEST(SampleSynthRender, AStrokeTiltReachesAsFarAsTheGuitarAllows)
     EXPECT_GT(steepTilt, clampedTilt + 2.0);
     EXPECT_LT(steepTilt, clampedTilt + 4.0);
     EXPECT_GT(clampedTilt, gentleShortTilt + 2.0);
+}
+
+namespace
+{
+// Harmonics k of a rendered note, in dB against the fundamental, 20-80 ms after its onset.
+std::vector<double> harmonicsOverFundamental(const synth::NoteDesign& d, std::initializer_list<int> ks)
+{
+    const auto x = synth::renderNote(d, synth::Quality::quick);
+    const long start = analysis::detectOnset(x, d.sampleRate) + static_cast<long>(0.02 * d.sampleRate);
+    const long length = static_cast<long>(0.06 * d.sampleRate);
+    auto level = [&](int k)
+    { return 20.0 * std::log10(analysis::hannMagnitudeAt(x, start, length, k * d.fundamental, d.sampleRate)); };
+    std::vector<double> out;
+    for (int k : ks)
+        out.push_back(level(k) - level(1));
+    return out;
+}
+
+// A plain string's note with only the gradual part of the release: no sharp separation, no
+// slope, no noise, so the release's own spectrum shows.
+synth::NoteDesign gradualRelease()
+{
+    auto d = synth::designNote(recording(synth::Guitar::nylon, 3, 12, 1));
+    // The ramp's slope over 2 ms is half a sine: its spectrum has a null at 1.5 / 2 ms = 750 Hz,
+    // where this note's second harmonic lies.
+    d.fundamental = 375.0;
+    d.inharmonicity = 0.0;
+    d.excitation.releaseTime = 0.002;
+    d.excitation.fastShare = 0.0;
+    d.excitation.tiltDbPerOctave = 0.0;
+    d.excitation.brightness = 20000.0;
+    d.excitation.noiseLevelDb = -200.0;
+    d.excitation.easing = 0.0;
+    d.excitation.slowTiltDbPerOctave = 0.0;
+    return d;
+}
+} // namespace
+
+TEST(SampleSynthRender, AnEasedReleaseLeavesNoGapWhereTheRampCancelsAPartial)
+{
+    auto d = gradualRelease();
+    const double ramp = harmonicsOverFundamental(d, {2})[0];
+    d.excitation.easing = 1.0;
+    const double eased = harmonicsOverFundamental(d, {2})[0];
+    // The raised-cosine ramp cancels the second harmonic; easing off has no such null.
+    EXPECT_LT(ramp, -25.0);
+    EXPECT_GT(eased, ramp + 15.0);
+    EXPECT_GT(eased, -15.0);
+    // Halfway between the two the gap is partly filled.
+    d.excitation.easing = 0.5;
+    const double half = harmonicsOverFundamental(d, {2})[0];
+    EXPECT_GT(half, ramp + 10.0);
+    EXPECT_LT(half, eased + 1.0);
+}
+
+TEST(SampleSynthRender, TheSlowPartsSlopeDarkensTheGradualReleaseAndSparesTheSharpEdge)
+{
+    auto d = gradualRelease();
+    d.fundamental = 220.0;
+    d.excitation.easing = 1.0; // no null among the harmonics compared
+    const auto plain = harmonicsOverFundamental(d, {4, 8});
+    d.excitation.slowTiltDbPerOctave = -4.0;
+    const auto darker = harmonicsOverFundamental(d, {4, 8});
+    // About 4 dB per octave: some 8 dB at the fourth harmonic, 12 dB at the eighth.
+    EXPECT_NEAR(darker[0] - plain[0], -8.0, 2.5);
+    EXPECT_NEAR(darker[1] - plain[1], -12.0, 3.0);
+    // When the whole release happens at the final separation the slope has nothing to act on.
+    d.excitation.fastShare = 1.0;
+    const auto edge = synth::renderNote(d, synth::Quality::quick);
+    d.excitation.slowTiltDbPerOctave = 0.0;
+    EXPECT_EQ(edge, synth::renderNote(d, synth::Quality::quick));
 }

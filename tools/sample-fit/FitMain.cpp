@@ -3,7 +3,7 @@
 //
 //   kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] [--only TEXT]
 //                    [--scope all|guitar|strings] [--step S] [--save FILE] [--protect TEXT|TEXT...]
-//                    [--strings LIST]
+//                    [--strings LIST] [--hold] [--set STRING:NAME=VALUE]... [--notes CSV]
 //   kelmo-sample-fit --guitar nylon|steel --print
 //
 // Each trial changes one constant of one string (or of the whole guitar: a layer, the losses,
@@ -20,8 +20,12 @@
 // so a search stopped early loses nothing; --protect weighs the rows whose names contain one of
 // the '|'-separated texts five times, so that a search does not trade a held row for others; --strings
 // (e.g. 0,1,2) renders, scores and fits only those strings' recordings and constants (the guitar-wide
-// constants are left out then: they act on the other strings too). The fitted
-// tables are printed, exactly, as source lines for tools/samples/GuitarModel.cpp.
+// constants are left out then: they act on the other strings too); --hold makes every miss beyond a
+// row's count at the start cost as much as a third of a row, so a search lowers the misses of some
+// rows without adding any to the others (those of the tables as written, before --set); --set
+// changes a constant before the search (repeatable; with --minutes 0 it just measures a candidate);
+// --notes writes every recording's value for every row at the end, as kelmo-sample-measure --notes
+// does. The fitted tables are printed, exactly, as source lines for tools/samples/GuitarModel.cpp.
 
 #include "GuitarModel.h"
 #include "NoteAnalysis.h"
@@ -34,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -145,10 +150,15 @@ bool isProtected(const std::string& name)
     return false;
 }
 
+// With --hold: each row's misses at the start, which a kept step must not exceed.
+bool holdMisses = false;
+std::map<std::string, int> startMisses;
+
 double score(const analysis::MeasuredSet& set, int guitar, bool print)
 {
     double total = twoStringsPenalty(set, guitar);
     int held = 0, rows = 0;
+    const bool first = holdMisses && startMisses.empty();
     for (const auto& row : analysis::targetRows())
     {
         const auto r = analysis::evaluateRow(row, set, guitar);
@@ -161,8 +171,17 @@ double score(const analysis::MeasuredSet& set, int guitar, bool print)
         const double pull = std::isfinite(r.median) ? medianPull(row, set, guitar, r.median) : 2.0;
         const double weight = isProtected(row.name) ? 50.0 : 10.0;
         total += weight * std::max(0.0, 0.93 - share) + 0.05 * std::min(pull, 3.0);
+        const int misses = r.applicable - r.inside;
+        if (first)
+            startMisses[row.name] = misses;
+        if (holdMisses)
+        {
+            // Every miss counts, not only those under the 93 % margin; those beyond the start cost most.
+            total += 10.0 * misses / r.applicable + 3.0 * std::max(0, misses - startMisses[row.name]);
+        }
         if (print)
-            std::printf("  %-62s %5.1f %%  median %.4g\n", row.name.c_str(), 100.0 * share, r.median);
+            std::printf("  %-62s %5.1f %%  %3d of %3d miss  median %.4g\n", row.name.c_str(), 100.0 * share,
+                        misses, r.applicable, r.median);
     }
     if (print)
         std::printf("  %d of %d rows hold\n", held, rows);
@@ -196,6 +215,8 @@ int main(int argc, char** argv)
     std::string savePath;
     double firstStep = 0.15;
     bool allStrings = true;
+    std::vector<std::string> settings;
+    std::string notesPath;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -248,16 +269,51 @@ int main(int argc, char** argv)
             savePath = argv[++i];
         else if (arg == "--print")
             printOnly = true;
+        else if (arg == "--notes" && i + 1 < argc)
+            notesPath = argv[++i];
+        else if (arg == "--hold")
+            holdMisses = true;
+        else if (arg == "--set" && i + 1 < argc)
+            settings.push_back(argv[++i]);
         else
         {
             std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] "
                         "[--only TEXT] [--scope all|guitar|strings] [--step S] [--save FILE]\n"
-                        "                        [--protect TEXT|TEXT...] [--strings LIST]\n");
+                        "                        [--protect TEXT|TEXT...] [--strings LIST] [--hold] "
+                        "[--set STRING:NAME=VALUE]... [--notes CSV]\n");
             return arg == "--help" || arg == "-h" ? 0 : 1;
         }
     }
+    // STRING:NAME=VALUE, STRING -1 for a guitar-wide constant.
+    auto applySettings = [&]
+    {
+        for (const auto& setting : settings)
+        {
+            const size_t colon = setting.find(':'), equals = setting.rfind('=');
+            bool found = false;
+            if (colon != std::string::npos && equals != std::string::npos && equals > colon)
+            {
+                const int string = std::atoi(setting.substr(0, colon).c_str());
+                const std::string name = setting.substr(colon + 1, equals - colon - 1);
+                for (const auto& p : synth::tunableParameters())
+                    if (p.guitar == fit.guitar && p.string == string && name == p.name)
+                    {
+                        *p.value = std::strtod(setting.c_str() + equals + 1, nullptr);
+                        found = true;
+                    }
+            }
+            if (!found)
+            {
+                std::fprintf(stderr, "kelmo-sample-fit: no constant '%s' (STRING:NAME=VALUE)\n", setting.c_str());
+                return false;
+            }
+        }
+        return true;
+    };
     if (printOnly)
     {
+        if (!applySettings())
+            return 1;
         std::printf("%s", synth::guitarTableSource(fit.guitar).c_str());
         return 0;
     }
@@ -278,12 +334,21 @@ int main(int argc, char** argv)
     auto elapsedMinutes = [&]
     { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0; };
 
+    if (holdMisses && !settings.empty())
+    {
+        // The misses to hold are those of the tables as written, before --set changes them.
+        fit.measure(-1, fit.set);
+        std::printf("as written:\n");
+        score(fit.set, g, true);
+    }
+    if (!applySettings())
+        return 1;
     fit.measure(-1, fit.set);
     double best = score(fit.set, g, true);
     std::printf("start: score %.4f\n", best);
     std::fflush(stdout);
 
-    bool timeUp = false;
+    bool timeUp = minutes <= 0.0; // --minutes 0: measure the tables as they are
     for (int sweep = 0; !timeUp; ++sweep)
     {
         int kept = 0;
@@ -329,6 +394,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf("final score %.4f\n", best);
+    std::string error;
+    if (!notesPath.empty() && !analysis::writeNoteTable(fit.set, notesPath, error))
+        std::fprintf(stderr, "kelmo-sample-fit: %s\n", error.c_str());
     score(fit.set, g, true);
     std::printf("%s", synth::guitarTableSource(fit.guitar).c_str());
     return 0;

@@ -40,6 +40,10 @@ struct StringData
     double scrapeDb = 0.0; // noise every stroke adds on this string: nail, flesh or pick scraping along a winding
     double snapSharpness = 1.0;  // how sharply the string leaves the plectrum's edge, relative to the layer's
                                  // fast cut-off: a wound string's windings catch the edge and let go at once
+    double pickEasing = 0.0; // share of a pick's release that eases off this string exponentially: a plectrum
+                             // slides off smooth plain nylon, where a winding holds it until it lets go
+    double slowTilt = 0.0; // dB/octave on the gradual part of the release only: a thick plain string under a
+                           // broad contact rounds off, while the nail's or pick's edge still lets go sharply
 };
 
 struct LayerData
@@ -91,11 +95,11 @@ GuitarData& nylonData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt
             {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 1.0, 1.15, 1.0, 1.0, 1.0, 3.0}, // E2 wound
             {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 727.375, 0.315265, 0.038226, 5.0, 1.292715, 1.0, 0.5, 1.5, 0.0}, // A2 wound
             {3.0e-05, 0.55, 0.674475, 1.5, 0.5, 0.5, 7.0, 550.0, 0.3, 0.0282498, -2.0, 1.3225, 1.0, 1.0, 1.0, 2.0}, // D3 wound
-            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9604.91, 0.8993, 0.0391, 3.0, 1.0, 1.0, 1.0, 1.0, 0.0}, // G3 nylon
+            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 10217.223012499999, 0.8318525, 0.044965, 3.0, 1.0, 0.85, 1.0, 1.0, 0.0, 1.0, 1.0, 0.5, -4.0}, // G3 nylon
             {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3846.94, 0.51, 0.0395, 1.0, 0.85, 1.0, 1.0, 1.0, 0.0}, // B3 nylon
             {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.0, 0.0}, // E4 nylon
         },
@@ -222,6 +226,8 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "winding noise", &s.windingNoiseDb, true});
             out.push_back({guitar, i, "scrape", &s.scrapeDb, true});
             out.push_back({guitar, i, "snap sharpness", &s.snapSharpness, false});
+            out.push_back({guitar, i, "pick easing", &s.pickEasing, false});
+            out.push_back({guitar, i, "slow tilt", &s.slowTilt, true});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -295,14 +301,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -409,6 +415,8 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.releaseTime = l.releaseTime * s.releaseScale;
     d.excitation.exponentialRelease = g.exponentialRelease;
     d.excitation.tiltReach = g.tiltReach;
+    d.excitation.easing = l.sliding == 0.0 ? s.pickEasing : 0.0;
+    d.excitation.slowTiltDbPerOctave = s.slowTilt;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
     d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
     // The shorter the vibrating length, the less of it damps the highs.

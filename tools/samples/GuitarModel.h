@@ -64,6 +64,13 @@ struct ExcitationDesign
     // The steepest slope the stroke's tilt reaches, dB/octave. One first-order shelf per two
     // octaves tops out just under 6; beyond it the slope is split over cascaded shelves.
     double tiltReach = 5.9;
+    // Share of the release that eases off exponentially although the guitar's strokes use the
+    // ramp: a plectrum slides off a smooth plain string rather than letting go at a set point.
+    double easing = 0.0;
+    // dB/octave added to the gradual release only, not to the final separation: a broad, soft
+    // contact on a thick plain string rounds the slow part of the stroke while the edge of the
+    // nail or plectrum still lets go sharply.
+    double slowTiltDbPerOctave = 0.0;
 };
 
 // One polarisation of the string's vibration.

@@ -84,10 +84,12 @@ public:
         : firstEdge(d.preRollSeconds * d.sampleRate),
           secondEdge(firstEdge + d.excitation.pluckPosition * d.sampleRate / d.fundamental),
           release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)),
-          exponential(d.excitation.exponentialRelease), fastShare(d.excitation.fastShare),
+          exponential(d.excitation.exponentialRelease), easing(std::clamp(d.excitation.easing, 0.0, 1.0)),
+          fastShare(d.excitation.fastShare),
           amplitude(d.excitation.amplitude),
           fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
           tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental, d.excitation.tiltReach),
+          slowTilt(d.sampleRate, d.excitation.slowTiltDbPerOctave, d.fundamental, d.excitation.tiltReach),
           dullness(1.0 - std::exp(-2.0 * pi * std::min(d.excitation.brightness, 0.45 * d.sampleRate) /
                                   d.sampleRate))
     {
@@ -96,7 +98,8 @@ public:
     double next() noexcept
     {
         const double n = static_cast<double>(index++);
-        const double slow = ramp(n, firstEdge) - ramp(n, secondEdge);
+        // Without a slope of its own the slow part passes unchanged (the filter has no sections).
+        const double slow = slowTilt.process(ramp(n, firstEdge) - ramp(n, secondEdge));
         const double step = edge(n, firstEdge + release) - edge(n, secondEdge + release);
         fastState += fast * (step - fastState);
         const double force = tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState));
@@ -110,9 +113,15 @@ private:
         // Exponential: 95 % gone after the release time; past twenty release times the rest is
         // below the last bit of 1.0.
         if (exponential)
-            return n < at ? 0.0 : n - at > 20.0 * release ? 1.0 : 1.0 - std::exp(-3.0 * (n - at) / release);
+            return eased(n, at);
         const double t = std::clamp((n - at) / release, 0.0, 1.0);
-        return 0.5 - 0.5 * std::cos(pi * t);
+        const double cosine = 0.5 - 0.5 * std::cos(pi * t);
+        return easing == 0.0 ? cosine : cosine + easing * (eased(n, at) - cosine);
+    }
+
+    double eased(double n, double at) const noexcept
+    {
+        return n < at ? 0.0 : n - at > 20.0 * release ? 1.0 : 1.0 - std::exp(-3.0 * (n - at) / release);
     }
 
     // A unit step at a fractional sample position (the sample it falls in takes its share).
@@ -121,11 +130,13 @@ private:
     double firstEdge, secondEdge;
     double release;
     bool exponential;
+    double easing;
     double fastShare;
     double amplitude;
     double fast;
     double fastState = 0.0;
     Tilt tilt;
+    Tilt slowTilt;
     double dullness;
     double dullState = 0.0;
     long index = 0;
