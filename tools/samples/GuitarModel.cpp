@@ -44,6 +44,8 @@ struct StringData
                              // slides off smooth plain nylon, where a winding holds it until it lets go
     double slowTilt = 0.0; // dB/octave on the gradual part of the release only: a thick plain string under a
                            // broad contact rounds off, while the nail's or pick's edge still lets go sharply
+    double slideRelease = 0.0; // how much longer a sliding stroke takes to let go of this string: flesh
+                               // catches on the ridges of a winding and leaves it over a longer stretch
 };
 
 struct LayerData
@@ -97,8 +99,8 @@ GuitarData& nylonData()
         {
             // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt
             {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 1.0, 1.15, 1.0, 1.0, 1.0, 3.0}, // E2 wound
-            {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 727.375, 0.315265, 0.038226, 5.0, 1.292715, 1.0, 0.5, 1.5, 0.0}, // A2 wound
-            {3.0e-05, 0.55, 0.674475, 1.5, 0.5, 0.5, 7.0, 550.0, 0.3, 0.0282498, -2.0, 1.3225, 1.0, 1.0, 1.0, 2.0}, // D3 wound
+            {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.027618285000000003, 5.0, 1.292715, 1.1241249999999998, 0.575, 1.6, 2.0, 5.0, 1.0, 0.0, 0.0, 1.0}, // A2 wound
+            {3.0e-05, 0.55, 0.674475, 1.5, 0.5, 0.5, 7.0, 500.0, 0.3, 0.0282498, -2.0, 1.3225, 1.0, 1.0, 1.6, 2.0}, // D3 wound
             {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 10217.223012499999, 0.8318525, 0.044965, 3.0, 1.0, 0.85, 1.0, 1.0, 0.0, 1.0, 1.0, 0.5, -4.0}, // G3 nylon
             {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3846.94, 0.51, 0.0395, 1.0, 0.85, 1.0, 1.0, 1.0, 0.0}, // B3 nylon
             {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.0, 0.0}, // E4 nylon
@@ -228,6 +230,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "snap sharpness", &s.snapSharpness, false});
             out.push_back({guitar, i, "pick easing", &s.pickEasing, false});
             out.push_back({guitar, i, "slow tilt", &s.slowTilt, true});
+            out.push_back({guitar, i, "slide release", &s.slideRelease, true});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -301,14 +304,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -412,7 +415,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     // Up the neck the right hand follows the left a little towards the bridge.
     const double distance = l.pluckDistance * s.pluckScale * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
-    d.excitation.releaseTime = l.releaseTime * s.releaseScale;
+    d.excitation.releaseTime = l.releaseTime * s.releaseScale * (1.0 + l.sliding * s.slideRelease);
     d.excitation.exponentialRelease = g.exponentialRelease;
     d.excitation.tiltReach = g.tiltReach;
     d.excitation.easing = l.sliding == 0.0 ? s.pickEasing : 0.0;
