@@ -176,8 +176,9 @@ double score(const analysis::MeasuredSet& set, int guitar, bool print)
             startMisses[row.name] = misses;
         if (holdMisses)
         {
-            // Every miss counts, not only those under the 93 % margin; those beyond the start cost most.
-            total += 10.0 * misses / r.applicable + 3.0 * std::max(0, misses - startMisses[row.name]);
+            // Every miss counts (a protected row's more), not only those under the 93 % margin; those
+            // beyond the start cost most.
+            total += weight * misses / r.applicable + 3.0 * std::max(0, misses - startMisses[row.name]);
         }
         if (print)
             std::printf("  %-62s %5.1f %%  %3d of %3d miss  median %.4g\n", row.name.c_str(), 100.0 * share,
