@@ -37,7 +37,8 @@ struct StringData
                                 // plain string springs off the plectrum sooner than a heavy wound one
     double layerContrast = 1.0; // how far the stroke's strength moves the tone on this string
     double windingNoiseDb = 0.0; // noise a sliding stroke adds on this string: the flesh squeaks over a winding
-    double scrapeDb = 0.0; // noise every stroke adds on this string: nail, flesh or pick scraping along a winding
+    double scrapeDb = 0.0; // noise every stroke adds on this string: the nail or plectrum rubbing along it,
+                           // over the ridges of a winding, or a fainter squeak on smooth plain nylon
     double snapSharpness = 1.0;  // how sharply the string leaves the plectrum's edge, relative to the layer's
                                  // fast cut-off: a wound string's windings catch the edge and let go at once
     double pickEasing = 0.0; // share of a pick's release that eases off this string exponentially: a plectrum
