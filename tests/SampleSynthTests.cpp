@@ -11,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace acoustic;
@@ -227,4 +228,23 @@ TEST(SampleSynthRender, TheSlowPartsSlopeDarkensTheGradualReleaseAndSparesTheSha
     const auto edge = synth::renderNote(d, synth::Quality::quick);
     d.excitation.slowTiltDbPerOctave = 0.0;
     EXPECT_EQ(edge, synth::renderNote(d, synth::Quality::quick));
+}
+
+TEST(SampleSynthModel, OnlyTheHardestPickStrokeTakesTheHardEasing)
+{
+    double* hardEasing = nullptr;
+    for (const auto& p : synth::tunableParameters())
+        if (p.guitar == synth::Guitar::nylon && p.string == 4 && std::string(p.name) == "hard easing")
+            hardEasing = p.value;
+    ASSERT_NE(hardEasing, nullptr);
+    const double kept = *hardEasing;
+    auto easing = [](int layer) { return synth::designNote(recording(synth::Guitar::nylon, 4, 7, layer)).excitation.easing; };
+    const double before[3] = {easing(0), easing(1), easing(2)};
+    *hardEasing = kept + 0.25;
+    const double after[3] = {easing(0), easing(1), easing(2)};
+    *hardEasing = kept;
+    // The flesh stroke slides anyway and the middle pick stroke leaves at the edge as before.
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NEAR(after[2] - before[2], 0.25, 1e-12);
 }

@@ -47,6 +47,8 @@ struct StringData
                            // broad contact rounds off, while the nail's or pick's edge still lets go sharply
     double slideRelease = 0.0; // how much longer a sliding stroke takes to let go of this string: flesh
                                // catches on the ridges of a winding and leaves it over a longer stretch
+    double hardEasing = 0.0; // share of the hardest stroke's release that eases off as well: pressed harder, the
+                             // plectrum bends and slides off smooth nylon instead of leaving it at its edge
 };
 
 struct LayerData
@@ -98,12 +100,12 @@ GuitarData& nylonData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing
             {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 0.5, 1.15, 1.0, 1.0, 1.0, 1.0, 3.5, 1.0, 0.0, 0.0, 0.25}, // E2 wound
             {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.027618285000000003, 5.0, 1.292715, 1.1241249999999998, 0.575, 1.6, 2.0, 5.0, 1.0, 0.0, 0.0, 1.0}, // A2 wound
             {3.0e-05, 0.55, 0.674475, 1.5, 0.5, 0.5, 7.0, 500.0, 0.3, 0.0282498, -2.0, 1.3225, 1.0, 1.0, 1.6, 2.0}, // D3 wound
-            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9502.0, 0.8318525, 0.044965, 3.0, 1.0, 0.85, 1.0, 0.93, 0.0, 1.0, 1.0, 0.465, -4.0}, // G3 nylon
-            {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 1.0, 0.85, 1.0, 1.0, 1.0, -1.0, 0.0, 1.0, 0.0, 0.0}, // B3 nylon
+            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9502.0, 0.8318525, 0.044965, 3.0, 1.0, 0.85, 1.0, 0.93, 0.0, 1.0, 1.0, 0.465, -4.0, 0.0, 0.22}, // G3 nylon
+            {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 1.0, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0}, // B3 nylon
             {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, 0.0, 3.0, 1.07, 0.0, 0.0}, // E4 nylon
         },
         {
@@ -144,7 +146,7 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing
             {1.0e-04, 0.71415, 1.3455000000000001, 0.0, -0.6, 0.3, 9.0, 19673.280000000002, 0.874368, 0.0337824, 0.0, 0.8, 0.8993, 1.1039999999999999, 0.9383999999999999, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0}, // E2 wound
             {4.0e-05, 0.744, 1.3, 0.0, 1.1, 0.3, 8.5, 9538.56, 0.96, 0.01754808, 0.0, 0.96, 0.5630400000000001, 1.2, 0.816, 0.0, 1.0, 1.0, 0.0, 0.0, 0.0}, // A2 wound
             {7.0e-05, 0.62, 1.122, 1.0, -1.3, 0.3, 8.0, 6168.96, 0.8832000000000001, 0.025269235200000004, 0.0, 0.96, 1.4687999999999999, 1.056, 0.85, 0.0, 1.0, 1.3224999999999998, 0.0, -1.0, 0.0}, // D3 wound
@@ -232,6 +234,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "pick easing", &s.pickEasing, false});
             out.push_back({guitar, i, "slow tilt", &s.slowTilt, true});
             out.push_back({guitar, i, "slide release", &s.slideRelease, true});
+            out.push_back({guitar, i, "hard easing", &s.hardEasing, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -305,14 +308,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -419,7 +422,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.releaseTime = l.releaseTime * s.releaseScale * (1.0 + l.sliding * s.slideRelease);
     d.excitation.exponentialRelease = g.exponentialRelease;
     d.excitation.tiltReach = g.tiltReach;
-    d.excitation.easing = l.sliding == 0.0 ? s.pickEasing : 0.0;
+    d.excitation.easing = l.sliding == 0.0 ? (spec.layer == 2 ? s.pickEasing + s.hardEasing : s.pickEasing) : 0.0;
     d.excitation.slowTiltDbPerOctave = s.slowTilt;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
     d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
