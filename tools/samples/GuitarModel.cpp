@@ -49,6 +49,8 @@ struct StringData
                                // catches on the ridges of a winding and leaves it over a longer stretch
     double hardEasing = 0.0; // share of the hardest stroke's release that eases off as well: pressed harder, the
                              // plectrum bends and slides off smooth nylon instead of leaving it at its edge
+    double slideTilt = 0.0; // dB/octave a sliding stroke adds on this string: the finger's pad presses into the
+                            // grooves of a thick winding and rounds off its highs more than on smooth nylon
 };
 
 struct LayerData
@@ -100,10 +102,10 @@ GuitarData& nylonData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing
-            {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 0.5, 1.15, 1.0, 1.0, 1.0, 1.0, 3.5, 1.0, 0.0, 0.0, 0.25}, // E2 wound
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt
+            {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 0.5, 1.15, 1.0, 1.0, 1.0, 1.0, 3.5, 1.0, 0.0, 0.0, 0.25, 0.0, -0.3}, // E2 wound
             {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.027618285000000003, 5.0, 1.292715, 1.1241249999999998, 0.575, 1.6, 2.0, 5.0, 1.0, 0.0, 0.0, 1.0}, // A2 wound
-            {3.0e-05, 0.55, 0.674475, 1.5, 0.5, 0.5, 7.0, 500.0, 0.3, 0.0282498, -2.0, 1.3225, 1.0, 1.0, 1.6, 2.0}, // D3 wound
+            {3.0e-05, 0.55, 0.71, 1.5, 0.5, 0.5, 7.0, 350.0, 0.3, 0.02966229, -2.0, 1.256375, 1.05, 1.0, 1.71, 2.0, 0.0, 1.1025, 0.0, -2.0}, // D3 wound
             {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9502.0, 0.8318525, 0.044965, 3.0, 1.0, 0.85, 1.0, 0.93, 0.0, 1.0, 1.0, 0.465, -4.0, 0.0, 0.22}, // G3 nylon
             {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 1.0, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0}, // B3 nylon
             {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, 0.0, 3.0, 1.07, 0.0, 0.0}, // E4 nylon
@@ -235,6 +237,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "slow tilt", &s.slowTilt, true});
             out.push_back({guitar, i, "slide release", &s.slideRelease, true});
             out.push_back({guitar, i, "hard easing", &s.hardEasing, false});
+            out.push_back({guitar, i, "slide tilt", &s.slideTilt, true});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -308,14 +311,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -425,7 +428,8 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.easing = l.sliding == 0.0 ? (spec.layer == 2 ? s.pickEasing + s.hardEasing : s.pickEasing) : 0.0;
     d.excitation.slowTiltDbPerOctave = s.slowTilt;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
-    d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0;
+    d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0 +
+                                    l.sliding * s.slideTilt;
     // The shorter the vibrating length, the less of it damps the highs.
     d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
     // A shorter or thinner string springs off the finger or pick faster.
