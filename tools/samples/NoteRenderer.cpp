@@ -84,7 +84,8 @@ public:
         : firstEdge(d.preRollSeconds * d.sampleRate),
           secondEdge(firstEdge + d.excitation.pluckPosition * d.sampleRate / d.fundamental),
           release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)),
-          exponential(d.excitation.exponentialRelease), easing(std::clamp(d.excitation.easing, 0.0, 1.0)),
+          // A plectrum's exponential release is the whole release eased off.
+          easing(d.excitation.exponentialRelease ? 1.0 : std::clamp(d.excitation.easing, 0.0, 1.0)),
           fastShare(d.excitation.fastShare),
           amplitude(d.excitation.amplitude),
           fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
@@ -112,7 +113,7 @@ private:
     {
         // Exponential: 95 % gone after the release time; past twenty release times the rest is
         // below the last bit of 1.0.
-        if (exponential)
+        if (easing == 1.0)
             return eased(n, at);
         const double t = std::clamp((n - at) / release, 0.0, 1.0);
         const double cosine = 0.5 - 0.5 * std::cos(pi * t);
@@ -129,7 +130,6 @@ private:
 
     double firstEdge, secondEdge;
     double release;
-    bool exponential;
     double easing;
     double fastShare;
     double amplitude;
