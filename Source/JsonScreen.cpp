@@ -41,6 +41,16 @@ bool jsonSafeToParse(const juce::String& text)
             remember(c);
             continue;
         }
+        if (c == '-')
+        {
+            // The parser takes the character after a minus sign and its white space as the
+            // number's first digit whatever it is, even the terminator, past which it then reads
+            // on. A letter there starts the integer at tens and lets a run of 18 digits overflow.
+            if (!juce::CharacterFunctions::isDigit(*p.findEndOfWhitespace()))
+                return false;
+            remember(c);
+            continue;
+        }
         if (!juce::CharacterFunctions::isDigit(c))
         {
             remember(c);

@@ -9,7 +9,9 @@ namespace acoustic
 // an exponent in an int, without overflow checks, so a number such as 99999999999999999999 or
 // 1e4294967296 is undefined behaviour and in practice reads as some unrelated value, which a
 // reader could then take for a plausible one. Refused is text in which, outside strings, a
-// number's integer part has more than 18 significant digits or its exponent more than 9.
+// number's integer part has more than 18 significant digits or its exponent more than 9, and a
+// minus sign outside strings that no digit follows (after white space), which the parser would
+// read as a digit.
 // Fractional digits are not limited (the parser keeps only the significant ones). No document
 // this instrument reads holds such numbers. Any thread; not real-time safe.
 bool jsonSafeToParse(const juce::String& text);

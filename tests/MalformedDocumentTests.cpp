@@ -118,6 +118,11 @@ TEST(JsonScreen, RefusesOnlyNumbersTheParserCannotHold)
         {R"(["a\\", 12345678901234567890])", false},
         {R"({"e": 12345678901234567890})", false},
         {R"(["never closed 12345678901234567890)", true},
+        {"[- 5, -6]", true},
+        {"[1e-5, \"-x\"]", true},
+        {"[-a999999999999999999]", false}, // the letter is taken as the leading digit
+        {"[-]", false},
+        {"[1e-x]", false},
     };
     for (const auto& c : cases)
     {
@@ -134,6 +139,16 @@ TEST(JsonScreen, RefusesOnlyNumbersTheParserCannotHold)
     {
         const std::string damaged = std::string(prefix) + "\\\xff";
         EXPECT_TRUE(jsonSafeToParse(juce::String::fromUTF8(damaged.c_str(), int(damaged.size())))) << prefix;
+    }
+    // A minus sign before an embedded terminator: the parser would read on past it into the
+    // bytes that follow, which the screen, stopping at the terminator, never saw.
+    {
+        const char bytes[] = "[ -\0, \xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9"
+                             "\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9\xc0\xb9]";
+        juce::MemoryBlock block(bytes, sizeof(bytes) - 1);
+        const auto text = block.toString();
+        EXPECT_FALSE(jsonSafeToParse(text));
+        EXPECT_TRUE(parseScreenedJson(text).isVoid());
     }
     EXPECT_EQ(parseScreenedJson("[1.5e3, -7, \"x\"]").toString(),
               juce::JSON::parse("[1.5e3, -7, \"x\"]").toString());
