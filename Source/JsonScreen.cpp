@@ -6,6 +6,53 @@ namespace
 {
 constexpr int maxIntegerDigits = 18; // 10^18 - 1 fits a signed 64-bit value with room for one more step
 constexpr int maxExponentDigits = 9; // 10^9 - 1 fits an int likewise
+
+bool isHighSurrogate(juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; }
+bool isLowSurrogate(juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; }
+
+// JUCE 7's writer escapes a character beyond U+FFFF as a surrogate pair, but its parser turns
+// each escape into a character of its own, so such a character (an emoji in a tuning's name)
+// read back as two broken halves. Pairs are joined here; a half without its partner becomes
+// U+FFFD, so every string read is valid text.
+juce::String joinSurrogates(const juce::String& text)
+{
+    bool any = false;
+    for (auto p = text.getCharPointer(); !p.isEmpty() && !any;)
+    {
+        const auto c = p.getAndAdvance();
+        any = isHighSurrogate(c) || isLowSurrogate(c);
+    }
+    if (!any)
+        return text;
+
+    std::vector<juce::juce_wchar> joined;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        if (isHighSurrogate(c) && isLowSurrogate(*p))
+            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
+        else if (isHighSurrogate(c) || isLowSurrogate(c))
+            c = 0xfffd;
+        joined.push_back(c);
+    }
+    joined.push_back(0);
+    return juce::String(juce::CharPointer_UTF32(joined.data()));
+}
+
+void joinSurrogatesIn(juce::var& value)
+{
+    if (value.isString())
+        value = joinSurrogates(value.toString());
+    else if (auto* array = value.getArray())
+        for (auto& element : *array)
+            joinSurrogatesIn(element);
+    else if (auto* object = value.getDynamicObject())
+    {
+        auto& properties = object->getProperties();
+        for (int i = 0; i < properties.size(); ++i)
+            joinSurrogatesIn(*properties.getVarPointerAt(i));
+    }
+}
 } // namespace
 
 bool jsonSafeToParse(const juce::String& text)
@@ -77,6 +124,8 @@ juce::var parseScreenedJson(const juce::String& text)
 {
     if (!jsonSafeToParse(text))
         return {};
-    return juce::JSON::parse(text);
+    juce::var document = juce::JSON::parse(text);
+    joinSurrogatesIn(document);
+    return document;
 }
 } // namespace acoustic

@@ -17,5 +17,6 @@ namespace acoustic
 bool jsonSafeToParse(const juce::String& text);
 
 // The parsed document, or a void var when the text is refused by jsonSafeToParse or is not JSON.
+// Escaped surrogate pairs in its string values are joined into the one character they encode.
 juce::var parseScreenedJson(const juce::String& text);
 } // namespace acoustic

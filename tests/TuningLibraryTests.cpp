@@ -159,6 +159,31 @@ TEST_F(TuningFiles, SaveWritesOnlyUserTuningsAsAJsonArray)
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
 }
 
+TEST_F(TuningFiles, NamesBeyondTheBasicPlaneReadBackAsSaved)
+{
+    // The writer escapes a character beyond U+FFFF as a surrogate pair, which must read back as
+    // that one character, not as two broken halves.
+    const auto guitar = juce::String::fromUTF8("\xf0\x9f\x8e\xb8 Open D");
+    const auto mixed = juce::String::fromUTF8("Sn\xc3\xb6 \xe2\x98\x83 \xf0\x9d\x84\x9e");
+    {
+        TuningLibrary lib(file);
+        ASSERT_TRUE(lib.save(guitar, {38, 45, 50, 54, 57, 62}));
+        ASSERT_TRUE(lib.save(mixed, standard));
+    }
+    const TuningLibrary again(file);
+    EXPECT_EQ(userNames(again), (std::vector<juce::String>{guitar, mixed}));
+
+    // A half without its partner reads as the replacement character.
+    withText(R"([{"name": "\ud83c\udfb8 x", "notes": [40, 45, 50, 55, 59, 64]},)"
+             R"( {"name": "half \ud83c", "notes": [40, 45, 50, 55, 59, 64]},)"
+             R"( {"name": "\udfb8 low", "notes": [40, 45, 50, 55, 59, 64]}])");
+    const TuningLibrary halves(file);
+    EXPECT_EQ(userNames(halves),
+              (std::vector<juce::String>{juce::String::fromUTF8("\xf0\x9f\x8e\xb8 x"),
+                                         juce::String::fromUTF8("half \xef\xbf\xbd"),
+                                         juce::String::fromUTF8("\xef\xbf\xbd low")}));
+}
+
 TEST_F(TuningFiles, SaveRulesForNames)
 {
     TuningLibrary lib(file);
