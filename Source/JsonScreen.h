@@ -11,7 +11,8 @@ namespace acoustic
 // reader could then take for a plausible one. Refused is text in which, outside strings, a
 // number's integer part has more than 18 significant digits or its exponent more than 9, and a
 // minus sign outside strings that no digit follows (after white space), which the parser would
-// read as a digit.
+// read as a digit. Refused too is text with a damaged multi-byte sequence, which the parser
+// could step past the end of the text.
 // Fractional digits are not limited (the parser keeps only the significant ones). No document
 // this instrument reads holds such numbers. Any thread; not real-time safe.
 bool jsonSafeToParse(const juce::String& text);

@@ -93,7 +93,7 @@ TEST(MalformedTuningsFile, HugeNotesAreOutOfRangeNotWrapped)
     EXPECT_EQ(library.presets.back().notes, standardTuning);
 }
 
-TEST(JsonScreen, RefusesOnlyNumbersTheParserCannotHold)
+TEST(JsonScreen, RefusesTextTheParserCannotReadSafely)
 {
     const struct
     {
@@ -132,13 +132,36 @@ TEST(JsonScreen, RefusesOnlyNumbersTheParserCannotHold)
             EXPECT_TRUE(parseScreenedJson(c.text).isVoid()) << c.text;
         }
     }
-    // An escape of a damaged multi-byte sequence at the very end: the screen stops at the end of
-    // the text. Under the address run, one of these lengths puts a read past the end just
-    // outside the string's allocation.
+    // An escape of a damaged multi-byte sequence at the very end: refused without a read past the
+    // end. Under the address run, one of these lengths puts such a read just outside the string's
+    // allocation.
     for (const char* prefix : {"[\"", "[\"a", "[\"ab", "[\"abc"})
     {
         const std::string damaged = std::string(prefix) + "\\\xff";
-        EXPECT_TRUE(jsonSafeToParse(juce::String::fromUTF8(damaged.c_str(), int(damaged.size())))) << prefix;
+        EXPECT_FALSE(jsonSafeToParse(juce::String::fromUTF8(damaged.c_str(), int(damaged.size())))) << prefix;
+    }
+    // Complete multi-byte characters pass; a lead byte without its continuation bytes does not,
+    // wherever it stands. The last case read as white space whose step jumped the terminator.
+    const struct
+    {
+        const char* bytes;
+        size_t size;
+        bool safe;
+    } sequences[] = {
+        {"[\"Sn\xc3\xb6 \xe2\x98\x83 \xf0\x9f\x8e\xb8\"]", 17, true},
+        {"[\"\xe2\x98\"]", 6, false},
+        {"[1, \xc3]", 6, false},
+        {"[\"\x98\"]", 5, false},
+        {"[-1,  \xfc\x01\x00\x00  11111111111111111111111]", 36, false},
+    };
+    for (const auto& c : sequences)
+    {
+        const auto text = juce::MemoryBlock(c.bytes, c.size).toString();
+        EXPECT_EQ(jsonSafeToParse(text), c.safe) << c.bytes;
+        if (!c.safe)
+        {
+            EXPECT_TRUE(parseScreenedJson(text).isVoid()) << c.bytes;
+        }
     }
     // A minus sign before an embedded terminator: the parser would read on past it into the
     // bytes that follow, which the screen, stopping at the terminator, never saw.
