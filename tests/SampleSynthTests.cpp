@@ -230,6 +230,29 @@ TEST(SampleSynthRender, TheSlowPartsSlopeDarkensTheGradualReleaseAndSparesTheSha
     EXPECT_EQ(edge, synth::renderNote(d, synth::Quality::quick));
 }
 
+TEST(SampleSynthModel, AStringsPolarisationSplitDetunesOnlyThatString)
+{
+    double* split = nullptr;
+    for (const auto& p : synth::tunableParameters())
+        if (p.guitar == synth::Guitar::steel && p.string == 5 && std::string(p.name) == "polarisation split")
+            split = p.value;
+    ASSERT_NE(split, nullptr);
+    const double kept = *split;
+    auto detune = [](int string) { return synth::designNote(recording(synth::Guitar::steel, string, 7, 1)); };
+    const auto before = detune(5), neighbour = detune(4);
+    *split = kept * 0.5;
+    const auto after = detune(5), neighbourAfter = detune(4);
+    *split = kept;
+    // The horizontal polarisation moves halfway towards the vertical one; the string beside it keeps its own.
+    EXPECT_GT(before.horizontal.detuneCents, 0.0);
+    EXPECT_NEAR(after.horizontal.detuneCents, 0.5 * before.horizontal.detuneCents, 1e-12);
+    EXPECT_EQ(after.vertical.detuneCents, before.vertical.detuneCents);
+    EXPECT_EQ(neighbourAfter.horizontal.detuneCents, neighbour.horizontal.detuneCents);
+    // Nothing else about the note changes.
+    EXPECT_EQ(after.horizontal.decayAtZero, before.horizontal.decayAtZero);
+    EXPECT_EQ(after.fundamental, before.fundamental);
+}
+
 TEST(SampleSynthModel, OnlyTheHardestPickStrokeTakesTheHardEasing)
 {
     double* hardEasing = nullptr;

@@ -51,6 +51,8 @@ struct StringData
                              // plectrum bends and slides off smooth nylon instead of leaving it at its edge
     double slideTilt = 0.0; // dB/octave a sliding stroke adds on this string: the finger's pad presses into the
                             // grooves of a thick winding and rounds off its highs more than on smooth nylon
+    double polarisationSplit = 1.0; // how far apart the two polarisations are tuned on this string, relative to the
+                                    // guitar's: a smooth, round plain string sits more evenly in the saddle's slot
 };
 
 struct LayerData
@@ -148,13 +150,13 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split
             {1.0e-04, 0.71415, 1.3455000000000001, 1.0, -0.6, 0.3, 9.0, 16722.288, 0.7432128, 0.042, 0.0, 0.8, 1.034195, 1.1039999999999999, 0.9383999999999999, 0.0, 1.0, 1.0, 0.0, 0.0, 0.0}, // E2 wound
             {4.0e-05, 0.744, 1.3, 0.0, 1.1, 0.3, 8.5, 10969.344, 0.96, 0.014915868, 1.0, 0.96, 0.6474960000000001, 1.2, 0.816, 0.0, 2.0, 0.85, 0.0, 0.0, 0.0}, // A2 wound
             {7.0e-05, 0.62, 1.122, 1.0, -1.3, 0.3, 8.0, 7094.303999999999, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 0.9774999999999999, 0.0, 0.0, 1.5208749999999995, 0.0, -1.0, 0.0}, // D3 wound
-            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 6427.3499999999985, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.8, 0.41888000000000003, 1.1039999999999999, 0.0, -2.0, 0.85, 0.0, 0.0, 0.0}, // G3 wound
-            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 841.5, 0.8743679999999998, 0.036, 0.0, 1.32, 0.47872000000000015, 0.6, 1.035, 0.0, -1.0, 1.15, 0.0, 0.0, 0.0}, // B3 plain
-            {2.0e-05, 0.82, 0.8, 5.9, 1.4, 0.35, 6.0, 1144.4399999999998, 0.4, 0.032, 0.0, 1.08, 0.58752, 0.55, 0.8602, 0.0, 1.0, 1.3224999999999998, 0.0, 0.0, 0.0}, // E4 plain
+            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 6427.3499999999985, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.68, 0.41888000000000003, 1.1039999999999999, 0.0, -2.0, 0.9774999999999999, 0.0, 0.0, 0.0}, // G3 wound
+            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 967.7249999999999, 0.8743679999999998, 0.036, 0.0, 1.32, 0.4069120000000001, 0.6, 1.035, 0.0, 1.0, 0.9774999999999999, 0.0, 1.0, 0.0, 0.0, 0.0, 0.85}, // B3 plain
+            {2.0e-05, 0.82, 0.8, 5.9, 1.4, 0.35, 6.0, 1144.4399999999998, 0.4, 0.032, 0.0, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 1.5208749999999995, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999}, // E4 plain
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
@@ -238,6 +240,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "slide release", &s.slideRelease, true});
             out.push_back({guitar, i, "hard easing", &s.hardEasing, false});
             out.push_back({guitar, i, "slide tilt", &s.slideTilt, true});
+            out.push_back({guitar, i, "polarisation split", &s.polarisationSplit, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -311,14 +314,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -414,7 +417,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.horizontal.decayPerKHz = decay1 * g.horizontalLoss;
     d.horizontal.decayPerKHz2 = decay2 * g.horizontalLoss;
     d.vertical.detuneCents = 0.0;
-    d.horizontal.detuneCents = g.horizontalDetune * (0.7 + 0.6 * noteRandom.uniform());
+    d.horizontal.detuneCents = g.horizontalDetune * s.polarisationSplit * (0.7 + 0.6 * noteRandom.uniform());
     // The angle of the stroke varies a little from note to note.
     d.vertical.amplitude = 1.0;
     d.horizontal.amplitude = g.horizontalAmplitude * (0.8 + 0.4 * noteRandom.uniform());
