@@ -25,6 +25,15 @@ synth::RecordingSpec recording(synth::Guitar guitar, int string, int fret, int l
         << int(guitar) << " " << string << " " << fret << " " << layer;
     return spec;
 }
+
+// A string's tunable model value, where the fitter reaches it; null when the string has none.
+double* tunableValue(synth::Guitar guitar, int string, const std::string& name)
+{
+    for (const auto& p : synth::tunableParameters())
+        if (p.guitar == guitar && p.string == string && p.name == name)
+            return p.value;
+    return nullptr;
+}
 } // namespace
 
 TEST(SampleSynthPlan, NamesStringsFretsAndLayersOfTheSet)
@@ -232,10 +241,7 @@ TEST(SampleSynthRender, TheSlowPartsSlopeDarkensTheGradualReleaseAndSparesTheSha
 
 TEST(SampleSynthModel, AStringsPolarisationSplitDetunesOnlyThatString)
 {
-    double* split = nullptr;
-    for (const auto& p : synth::tunableParameters())
-        if (p.guitar == synth::Guitar::steel && p.string == 5 && std::string(p.name) == "polarisation split")
-            split = p.value;
+    double* split = tunableValue(synth::Guitar::steel, 5, "polarisation split");
     ASSERT_NE(split, nullptr);
     const double kept = *split;
     auto detune = [](int string) { return synth::designNote(recording(synth::Guitar::steel, string, 7, 1)); };
@@ -255,10 +261,7 @@ TEST(SampleSynthModel, AStringsPolarisationSplitDetunesOnlyThatString)
 
 TEST(SampleSynthModel, OnlyTheHardestPickStrokeTakesTheHardEasing)
 {
-    double* hardEasing = nullptr;
-    for (const auto& p : synth::tunableParameters())
-        if (p.guitar == synth::Guitar::nylon && p.string == 4 && std::string(p.name) == "hard easing")
-            hardEasing = p.value;
+    double* hardEasing = tunableValue(synth::Guitar::nylon, 4, "hard easing");
     ASSERT_NE(hardEasing, nullptr);
     const double kept = *hardEasing;
     auto easing = [](int layer) { return synth::designNote(recording(synth::Guitar::nylon, 4, 7, layer)).excitation.easing; };
