@@ -63,6 +63,25 @@ void AcousticProcessor::setStateInformation(const void* data, int size)
     if (!uniquePropertyNames(tree))
         return;
 
+    // A second child with a parameter's id escaped the checks below, which look at the first, yet
+    // the value tree's listeners could still read it: a damaged value there reached a parameter
+    // as NaN. Only the first, the one every lookup finds, is kept.
+    {
+        juce::StringArray ids;
+        for (int i = 0; i < tree.getNumChildren();)
+        {
+            const auto child = tree.getChild(i);
+            const auto id = child.getProperty(idProperty).toString();
+            if (child.hasProperty(idProperty) && ids.contains(id))
+            {
+                tree.removeChild(i, nullptr);
+                continue;
+            }
+            ids.add(id);
+            ++i;
+        }
+    }
+
     // Complete the document: a parameter it lacks gets its default, except "legato", which did
     // not exist when such documents were written and so restores off, as they sounded then. A
     // value that is not a finite number would reach the engine as NaN or infinity, so it counts

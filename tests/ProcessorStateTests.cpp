@@ -268,6 +268,20 @@ TEST_F(StateTest, PagesAndValuesAreKeptInRange)
     EXPECT_FLOAT_EQ(target.value("release"), 180.0f);
     EXPECT_FLOAT_EQ(target.value("human"), 30.0f);
     EXPECT_FLOAT_EQ(target.value("capo"), 12.0f);
+
+    // A second entry for a parameter, damaged, is dropped: the first one's value holds and the
+    // saved state again has one entry per parameter.
+    xml = xmlOf(stateOf(source));
+    auto* second = new juce::XmlElement(*xml->getChildByAttribute("id", "bodyFreq"));
+    second->setAttribute("value", "nan.0000152587891");
+    xml->addChildElement(second);
+    restore(target, capture(*xml));
+    EXPECT_FLOAT_EQ(target.value("bodyFreq"), source.value("bodyFreq"));
+    const auto saved = xmlOf(stateOf(target));
+    int entries = 0;
+    for (auto* child : saved->getChildIterator())
+        entries += child->getStringAttribute("id") == "bodyFreq" ? 1 : 0;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(StateTest, WhatARestoreIgnores)
