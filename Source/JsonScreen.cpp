@@ -7,24 +7,6 @@ namespace
 constexpr int maxIntegerDigits = 18; // 10^18 - 1 fits a signed 64-bit value with room for one more step
 constexpr int maxExponentDigits = 9; // 10^9 - 1 fits an int likewise
 
-// The parser steps over a multi-byte character by its lead byte alone, so a damaged sequence
-// (a lead byte whose continuation bytes are missing) can step it over the terminator and on
-// through whatever memory follows. Only text whose sequences are all complete goes to it.
-bool sequencesComplete(const char* text)
-{
-    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0;)
-    {
-        const unsigned lead = *p++;
-        const int following = lead < 0x80 ? 0 : lead < 0xc0 ? -1 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : lead < 0xf8 ? 3 : -1;
-        if (following < 0)
-            return false;
-        for (int i = 0; i < following; ++i, ++p)
-            if ((*p & 0xc0) != 0x80)
-                return false;
-    }
-    return true;
-}
-
 bool isHighSurrogate(juce::juce_wchar c) { return c >= 0xd800 && c <= 0xdbff; }
 bool isLowSurrogate(juce::juce_wchar c) { return c >= 0xdc00 && c <= 0xdfff; }
 
@@ -75,7 +57,10 @@ void joinSurrogatesIn(juce::var& value)
 
 bool jsonSafeToParse(const juce::String& text)
 {
-    if (!sequencesComplete(text.toRawUTF8()))
+    // The parser steps over a multi-byte character by its lead byte alone, so a damaged sequence
+    // (a lead byte whose continuation bytes are missing) could step it over the terminator and on
+    // through whatever memory follows. Only well-formed UTF-8 goes to it.
+    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())))
         return false;
     juce::juce_wchar quote = 0; // the quote of the string being skipped, 0 outside strings
     juce::juce_wchar previous = 0, beforePrevious = 0; // outside strings
