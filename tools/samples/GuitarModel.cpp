@@ -53,6 +53,8 @@ struct StringData
                             // grooves of a thick winding and rounds off its highs more than on smooth nylon
     double polarisationSplit = 1.0; // how far apart the two polarisations are tuned on this string, relative to the
                                     // guitar's: a smooth, round plain string sits more evenly in the saddle's slot
+    double snapTiming = 1.0; // when the plectrum's edge lets go on this string, in release times: a stiff plain
+                             // string leaves the edge before it has slid all the way along it
 };
 
 struct LayerData
@@ -150,13 +152,13 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split
-            {1.0e-04, 0.71415, 1.3455000000000001, 1.0, -0.6, 0.3, 9.0, 16722.288, 0.96617664, 0.0345, 0.0, 0.8, 1.3444535, 1.1039999999999999, 0.9383999999999999, 0.0, 0.0, 1.0, 0.0, -1.0, 0.0}, // E2 wound
-            {4.0e-05, 0.744, 1.3, 0.0, 1.1, 0.3, 8.5, 10969.344, 0.96, 0.014915868, 1.0, 0.96, 0.6474960000000001, 1.2, 0.816, 0.0, 2.0, 0.85, 0.0, 0.0, 0.0}, // A2 wound
-            {7.0e-05, 0.62, 1.122, 1.0, -1.3, 0.3, 8.0, 7094.303999999999, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 0.9774999999999999, 0.0, 0.0, 1.5208749999999995, 0.0, -1.0, 0.0}, // D3 wound
-            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 6427.3499999999985, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.68, 0.41888000000000003, 1.1039999999999999, 0.0, -2.0, 0.9774999999999999, 0.0, 0.0, 0.0}, // G3 wound
-            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 967.7249999999999, 0.8743679999999998, 0.036, 0.0, 1.32, 0.4069120000000001, 0.6, 1.035, 0.0, 1.0, 0.9774999999999999, 0.0, 1.0, 0.0, 0.0, 0.0, 0.85}, // B3 plain
-            {2.0e-05, 0.82, 0.8, 5.9, 1.4, 0.35, 6.0, 1144.4399999999998, 0.4, 0.032, 0.0, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 1.5208749999999995, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999}, // E4 plain
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing
+            {1.0e-04, 0.6070274999999999, 1.143675, 1.0, -0.6, 0.3, 9.0, 14213.9448, 0.45999999999999996, 0.039675, 0.0, 0.68, 1.142785475, 0.9383999999999999, 0.7976399999999999, 0.0, -2.0, 1.15, 0.0, -1.0, 0.0, 0.0, 0.0, 1.15, 0.34}, // E2 wound
+            {4.0e-05, 0.55, 1.3, 0.0, 1.1, 0.3, 8.5, 9323.9424, 0.5289999999999999, 0.0171532482, 1.0, 0.816, 0.5503716000000001, 1.2, 0.6935999999999999, 0.0, 2.0, 1.7, 0.0, -1.0, 0.0, 0.0, 0.0, 1.0, 0.4}, // A2 wound
+            {7.0e-05, 0.62, 1.122, 1.0, -1.3, 0.3, 8.0, 7094.303999999999, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 0.9774999999999999, 0.0, 0.0, 1.5208749999999995, 0.0, -1.0, 0.0, 0.0, 0.0, 1.0, 1.0}, // D3 wound
+            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 6427.3499999999985, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.68, 0.41888000000000003, 1.1039999999999999, 0.0, -2.0, 0.9774999999999999, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0}, // G3 wound
+            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 967.7249999999999, 0.8743679999999998, 0.036, 0.0, 1.32, 0.4069120000000001, 0.6, 1.035, 0.0, 1.0, 0.9774999999999999, 0.0, 1.0, 0.0, 0.0, 0.0, 0.85, 1.0}, // B3 plain
+            {2.0e-05, 0.82, 0.8, 5.9, 1.4, 0.35, 6.0, 1144.4399999999998, 0.4, 0.032, 0.0, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 1.5208749999999995, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0}, // E4 plain
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
@@ -241,6 +243,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "hard easing", &s.hardEasing, false});
             out.push_back({guitar, i, "slide tilt", &s.slideTilt, true});
             out.push_back({guitar, i, "polarisation split", &s.polarisationSplit, false});
+            out.push_back({guitar, i, "snap timing", &s.snapTiming, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -314,14 +317,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -430,6 +433,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.tiltReach = g.tiltReach;
     d.excitation.easing = l.sliding == 0.0 ? (spec.layer == 2 ? s.pickEasing + s.hardEasing : s.pickEasing) : 0.0;
     d.excitation.slowTiltDbPerOctave = s.slowTilt;
+    d.excitation.snapTiming = s.snapTiming;
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
     d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0 +
                                     l.sliding * s.slideTilt;

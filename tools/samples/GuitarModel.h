@@ -71,6 +71,10 @@ struct ExcitationDesign
     // contact on a thick plain string rounds the slow part of the stroke while the edge of the
     // nail or plectrum still lets go sharply.
     double slowTiltDbPerOctave = 0.0;
+    // When the final separation comes, in release times after the string starts to slip: the
+    // plectrum's edge lets go as the slide ends (1), or earlier on a string that slides off a
+    // shorter stretch of it. Where the slide and the snap arrive half a period apart, they cancel.
+    double snapTiming = 1.0;
 };
 
 // One polarisation of the string's vibration.

@@ -84,6 +84,7 @@ public:
         : firstEdge(d.preRollSeconds * d.sampleRate),
           secondEdge(firstEdge + d.excitation.pluckPosition * d.sampleRate / d.fundamental),
           release(std::max(1.0, d.excitation.releaseTime * d.sampleRate)),
+          snapAt(release * d.excitation.snapTiming),
           // A plectrum's exponential release is the whole release eased off.
           easing(d.excitation.exponentialRelease ? 1.0 : std::clamp(d.excitation.easing, 0.0, 1.0)),
           fastShare(d.excitation.fastShare),
@@ -101,7 +102,7 @@ public:
         const double n = static_cast<double>(index++);
         // Without a slope of its own the slow part passes unchanged (the filter has no sections).
         const double slow = slowTilt.process(ramp(n, firstEdge) - ramp(n, secondEdge));
-        const double step = edge(n, firstEdge + release) - edge(n, secondEdge + release);
+        const double step = edge(n, firstEdge + snapAt) - edge(n, secondEdge + snapAt);
         fastState += fast * (step - fastState);
         const double force = tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState));
         dullState += dullness * (force - dullState);
@@ -130,6 +131,7 @@ private:
 
     double firstEdge, secondEdge;
     double release;
+    double snapAt;
     double easing;
     double fastShare;
     double amplitude;
