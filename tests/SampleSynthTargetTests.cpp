@@ -44,6 +44,7 @@ TEST(SampleSynthTargets, ASampleOfNotesIsInsideTheRanges)
          "level at 1 s, high frets (12-17, treble)", "rise time 10-50 %, bass strings",
          "rise time 10-50 %, treble strings", "centroid 20-70 ms, middle layer, bass",
          "centroid 20-70 ms, middle layer, treble", "centroid 20-70 ms, middle layer, high frets",
+         "centroid at 1 s / centroid at onset",
          "partial decay, first 2 s: measured / law (median of 1-8)", "inharmonicity B, open strings, middle layer",
          "B at fret 5 / B open, middle layer", "B at fret 12 / B open, middle layer",
          "onset centroid soft / middle layer", "onset centroid hard / middle layer",

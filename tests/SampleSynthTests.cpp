@@ -274,3 +274,43 @@ TEST(SampleSynthModel, OnlyTheHardestPickStrokeTakesTheHardEasing)
     EXPECT_EQ(after[1], before[1]);
     EXPECT_NEAR(after[2] - before[2], 0.25, 1e-12);
 }
+
+TEST(SampleSynthModel, OnlyTheSlidingStrokeSqueaksLongerOnAString)
+{
+    double* squeak = tunableValue(synth::Guitar::nylon, 1, "slide noise time");
+    ASSERT_NE(squeak, nullptr);
+    const double kept = *squeak;
+    auto decay = [](int string, int layer)
+    { return synth::designNote(recording(synth::Guitar::nylon, string, 3, layer)).excitation.noiseDecay; };
+    const double before[3] = {decay(1, 0), decay(1, 1), decay(1, 2)};
+    const double neighbour = decay(0, 0);
+    *squeak = kept + 0.01;
+    const double after[3] = {decay(1, 0), decay(1, 1), decay(1, 2)};
+    const double neighbourAfter = decay(0, 0);
+    *squeak = kept;
+    // The flesh slides along the winding for 10 ms more; the plectrum strokes click as before, and so does
+    // the string beside it.
+    EXPECT_NEAR(after[0] - before[0], 0.01, 1e-12);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(neighbourAfter, neighbour);
+}
+
+TEST(SampleSynthRender, ASnapHalfwayThroughTheReleaseFillsTheGapWhereTheEdgeCancelsTheSlide)
+{
+    auto d = gradualRelease();
+    // Over 2 ms the slide's spectrum at 500 Hz is a third of a step's, and a step at its end lags its middle by
+    // half a period there: with a quarter of the release at the edge the two cancel at the fourth harmonic.
+    d.fundamental = 125.0;
+    d.excitation.fastShare = 0.25;
+    d.excitation.fastCutoff = 20000.0;
+    const double atEnd = harmonicsOverFundamental(d, {4})[0];
+    d.excitation.snapTiming = 0.5;
+    const double halfway = harmonicsOverFundamental(d, {4})[0];
+    EXPECT_GT(halfway, atEnd + 15.0);
+    // Without a sharp part there is nothing to move.
+    d.excitation.fastShare = 0.0;
+    const auto slideOnly = synth::renderNote(d, synth::Quality::quick);
+    d.excitation.snapTiming = 1.0;
+    EXPECT_EQ(slideOnly, synth::renderNote(d, synth::Quality::quick));
+}

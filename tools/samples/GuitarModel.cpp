@@ -55,6 +55,8 @@ struct StringData
                                     // guitar's: a smooth, round plain string sits more evenly in the saddle's slot
     double snapTiming = 1.0; // when the plectrum's edge lets go on this string, in release times: a stiff plain
                              // string leaves the edge before it has slid all the way along it
+    double slideNoiseTime = 0.0; // s the squeak of a sliding stroke lasts longer on this string: the fingertip rubs
+                                 // along the ridges of a winding for as long as it slides, a click is over at once
 };
 
 struct LayerData
@@ -106,13 +108,13 @@ GuitarData& nylonData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time
             {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 0.5, 1.15, 1.0, 1.0, 1.0, 3.5, 3.5, 1.0, 0.0, 0.0, 0.25, 0.0, -2.5}, // E2 wound
             {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.0310464, 5.0, 1.292715, 0.955506, 0.66125, 1.156, 2.0, 4.0, 1.15, 0.0, 0.0, 1.0, 0.0, -2.0}, // A2 wound
-            {3.0e-05, 0.42, 1.6, 1.5, 0.5, 0.5, 7.0, 350.0, 0.3, 0.0138, 0.0, 1.256375, 1.05, 1.0, 1.4535, 4.0, -4.0, 1.2678749999999999, 0.0, -2.0, 0.0, 0.0, 0.0, 0.85}, // D3 wound
+            {3.0e-05, 0.42, 1.6, 1.5, 0.5, 0.5, 7.0, 350.0, 0.3, 0.0138, 0.0, 1.256375, 1.05, 1.0, 1.4535, 3.0, -4.0, 1.2678749999999999, 0.0, -2.0, 0.0, 0.0, -5.9, 0.85, 1.0, 0.015}, // D3 wound
             {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9752.615249999999, 0.790259875, 0.044965, 3.0, 1.0, 0.8075, 1.0, 0.93, 2.0, 2.0, 1.05, 0.44175, -4.0, 0.0, 0.35132212499999993}, // G3 nylon
             {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 1.0, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0}, // B3 nylon
-            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 9181.2, 0.4335, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, 0.0, 3.0, 1.07, 0.0, 0.0}, // E4 nylon
+            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 10558.38, 0.49852499999999994, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, -1.0, 4.0, 0.9095, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.15}, // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
@@ -244,6 +246,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "slide tilt", &s.slideTilt, true});
             out.push_back({guitar, i, "polarisation split", &s.polarisationSplit, false});
             out.push_back({guitar, i, "snap timing", &s.snapTiming, false});
+            out.push_back({guitar, i, "slide noise time", &s.slideNoiseTime, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -317,14 +320,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming, s.slideNoiseTime}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -444,7 +447,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.noiseLevelDb = l.noiseLevelDb + l.sliding * s.windingNoiseDb + s.scrapeDb;
     d.excitation.noiseFrequency = l.noiseFrequency;
-    d.excitation.noiseDecay = l.noiseDecay;
+    d.excitation.noiseDecay = l.noiseDecay + l.sliding * s.slideNoiseTime;
 
     d.body = g.body;
     Random bodyRandom(g.bodySeed);
