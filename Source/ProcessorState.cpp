@@ -37,6 +37,25 @@ bool safeToParse(const void* data, int size)
         bytes = static_cast<size_t>(zero - text);
     return validUtf8(text, bytes) && xmlSafeToParse(juce::String::fromUTF8(text, static_cast<int>(bytes)));
 }
+
+// Removes every child whose id an earlier child already has, so the one every lookup finds is
+// the only one left.
+void keepFirstChildPerId(juce::ValueTree& tree)
+{
+    juce::StringArray ids;
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        const auto child = tree.getChild(i);
+        const auto id = child.getProperty(idProperty).toString();
+        if (child.hasProperty(idProperty) && ids.contains(id))
+        {
+            tree.removeChild(i, nullptr);
+            continue;
+        }
+        ids.add(id);
+        ++i;
+    }
+}
 } // namespace
 
 void AcousticProcessor::getStateInformation(juce::MemoryBlock& destination)
@@ -63,24 +82,9 @@ void AcousticProcessor::setStateInformation(const void* data, int size)
     if (!uniquePropertyNames(tree))
         return;
 
-    // A second child with a parameter's id escaped the checks below, which look at the first, yet
-    // the value tree's listeners could still read it: a damaged value there reached a parameter
-    // as NaN. Only the first, the one every lookup finds, is kept.
-    {
-        juce::StringArray ids;
-        for (int i = 0; i < tree.getNumChildren();)
-        {
-            const auto child = tree.getChild(i);
-            const auto id = child.getProperty(idProperty).toString();
-            if (child.hasProperty(idProperty) && ids.contains(id))
-            {
-                tree.removeChild(i, nullptr);
-                continue;
-            }
-            ids.add(id);
-            ++i;
-        }
-    }
+    // The checks below look only at the first child with a parameter's id, yet the value tree's
+    // listeners could still read a second one: a damaged value there reached a parameter as NaN.
+    keepFirstChildPerId(tree);
 
     // Complete the document: a parameter it lacks gets its default, except "legato", which did
     // not exist when such documents were written and so restores off, as they sounded then. A

@@ -53,8 +53,8 @@ struct StringData
                             // grooves of a thick winding and rounds off its highs more than on smooth nylon
     double polarisationSplit = 1.0; // how far apart the two polarisations are tuned on this string, relative to the
                                     // guitar's: a smooth, round plain string sits more evenly in the saddle's slot
-    double snapTiming = 1.0; // when the plectrum's edge lets go on this string, in release times: a stiff plain
-                             // string leaves the edge before it has slid all the way along it
+    double snapTiming = 1.0; // when the nail's or plectrum's edge lets go on this string, in release times: a
+                             // stiff string can leave it before it has slid all the way along, a soft one after
     double slideNoiseTime = 0.0; // s the squeak of a sliding stroke lasts longer on this string: the fingertip rubs
                                  // along the ridges of a winding for as long as it slides, a click is over at once
 };

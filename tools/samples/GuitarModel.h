@@ -72,8 +72,8 @@ struct ExcitationDesign
     // nail or plectrum still lets go sharply.
     double slowTiltDbPerOctave = 0.0;
     // When the final separation comes, in release times after the string starts to slip: the
-    // plectrum's edge lets go as the slide ends (1), or earlier on a string that slides off a
-    // shorter stretch of it. Where the slide and the snap arrive half a period apart, they cancel.
+    // plectrum's edge lets go as the slide ends (1), earlier on a string that slides off a shorter
+    // stretch of it, later where the edge holds on a little. Where the slide and the snap arrive half a period apart, they cancel.
     double snapTiming = 1.0;
 };
 
