@@ -13,7 +13,8 @@
 // over the 90 % the full set must show), plus a small pull of the row's median towards the
 // centre of its range, plus a penalty when the open A string and the low E string's fifth fret
 // come too close in sound. A step that lowers the score is kept; a sweep over all constants that
-// keeps none halves the steps. --only fits the constants whose name contains TEXT, --scope only the
+// keeps none halves the steps. --only fits the constants whose name contains TEXT (or one of several
+// texts separated by '|'), --scope only the
 // guitar-wide or only the per-string ones; --print prints the
 // tables as they are. --step sets the first relative step of the scaled constants (0.15; the
 // dB/octave ones start at 1 dB/octave); --save writes the tables to FILE after every kept step,
@@ -204,6 +205,19 @@ void saveTables(const std::string& path, synth::Guitar guitar)
     if (std::fclose(file) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0)
         std::fprintf(stderr, "kelmo-sample-fit: cannot write %s\n", path.c_str());
 }
+
+// Whether name contains one of the '|'-separated texts of list (an empty list names every constant).
+bool namedIn(const std::string& name, const std::string& list)
+{
+    for (size_t at = 0; at <= list.size();)
+    {
+        const size_t bar = std::min(list.find('|', at), list.size());
+        if (name.find(list.substr(at, bar - at)) != std::string::npos)
+            return true;
+        at = bar + 1;
+    }
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -279,7 +293,7 @@ int main(int argc, char** argv)
         else
         {
             std::printf("Usage: kelmo-sample-fit --guitar nylon|steel [--jobs N] [--minutes M] [--stride N] "
-                        "[--only TEXT] [--scope all|guitar|strings] [--step S] [--save FILE]\n"
+                        "[--only TEXT|TEXT...] [--scope all|guitar|strings] [--step S] [--save FILE]\n"
                         "                        [--protect TEXT|TEXT...] [--strings LIST] [--hold] "
                         "[--set STRING:NAME=VALUE]... [--notes CSV]\n");
             return arg == "--help" || arg == "-h" ? 0 : 1;
@@ -323,7 +337,7 @@ int main(int argc, char** argv)
 
     std::vector<synth::TunableParameter> parameters;
     for (const auto& p : synth::tunableParameters())
-        if (p.guitar == fit.guitar && std::string(p.name).find(only) != std::string::npos &&
+        if (p.guitar == fit.guitar && namedIn(p.name, only) &&
             (scope == "all" || (scope == "guitar") == (p.string < 0)) &&
             (allStrings ? true : p.string >= 0 && fit.strings[p.string]))
             parameters.push_back(p);
