@@ -61,6 +61,9 @@ struct StringData
                                  // its ratio): a shorter stretch of a plain string is a stiffer spring, pulls
                                  // itself across the plectrum's edge sooner and leaves it at the same point of its
                                  // own period all along the neck, not after a fixed time
+    double strokeCorner = 1.0; // from which partial up the stroke's strength brightens the tone on this string:
+                               // the lowest partials follow the shape the pick pulled the string into, however
+                               // hard; a harder stroke bends a thin plain string more sharply at the edge
 };
 
 struct LayerData
@@ -158,12 +161,12 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner
             {1.0e-04, 0.6070274999999999, 1.143675, 1.0, -0.6, 0.3, 9.0, 14213.9448, 0.45999999999999996, 0.039675, 0.0, 0.68, 1.142785475, 0.9383999999999999, 0.7976399999999999, 0.0, -2.0, 1.15, 0.0, -1.0, 0.0, 0.0, 0.0, 1.15, 0.34}, // E2 wound
             {4.0e-05, 0.55, 1.3, 0.0, 1.1, 0.3, 8.5, 7925.35104, 0.5289999999999999, 0.019726235429999996, 1.0, 0.816, 0.5503716000000001, 1.2, 0.7976399999999998, 0.0, 3.0, 1.7, 0.0, -1.0, 0.0, 0.0, 0.0, 1.0, 0.4}, // A2 wound
             {7.0e-05, 0.62, 1.122, 0.0, -1.3, 0.3, 8.0, 6030.158399999999, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 0.9774999999999999, 0.0, 0.0, 1.7490062499999994, 0.0, -1.0, 0.0, 0.0, 0.0, 0.85, 0.85}, // D3 wound
             {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 6427.3499999999985, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.68, 0.41888000000000003, 1.1039999999999999, 0.0, -1.0, 0.9774999999999999, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0}, // G3 wound
-            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 967.7249999999999, 0.8743679999999998, 0.036, 0.0, 1.32, 0.4069120000000001, 0.6, 1.035, 0.0, 0.0, 0.8308749999999999, 0.0, 2.0, 0.0, 0.0, 0.0, 0.85, 1.0}, // B3 plain
+            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 700.0, 0.8743679999999998, 0.036, 0.6, 1.32, 0.4069120000000001, 0.6, 1.035, 0.0, 0.0, 0.8308749999999999, 0.0, 2.0, 0.0, 0.0, 0.0, 0.85, 1.0, 0.0, 0.7, 4.0}, // B3 plain
             {2.0e-05, 0.82, 0.8, 5.9, 1.4, 0.35, 6.0, 1316.1059999999998, 0.4, 0.032, 1.0, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 0.4, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0, 0.0, 1.0}, // E4 plain
         },
         {
@@ -252,6 +255,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "snap timing", &s.snapTiming, false});
             out.push_back({guitar, i, "slide noise time", &s.slideNoiseTime, false});
             out.push_back({guitar, i, "snap shortening", &s.snapShortening, true});
+            out.push_back({guitar, i, "stroke corner", &s.strokeCorner, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -325,14 +329,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming, s.slideNoiseTime, s.snapShortening}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming, s.slideNoiseTime, s.snapShortening, s.strokeCorner}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -443,8 +447,16 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.slowTiltDbPerOctave = s.slowTilt;
     d.excitation.snapTiming = s.snapTiming * std::pow(lengthRatio, s.snapShortening);
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
-    d.excitation.tiltDbPerOctave = l.tilt * s.layerContrast + s.tiltOffset + s.fretTilt * spec.fret / 12.0 +
-                                    l.sliding * s.slideTilt;
+    const double strokeTilt = l.tilt * s.layerContrast;
+    if (s.strokeCorner == 1.0)
+        d.excitation.tiltDbPerOctave =
+            strokeTilt + s.tiltOffset + s.fretTilt * spec.fret / 12.0 + l.sliding * s.slideTilt;
+    else
+    {
+        d.excitation.tiltDbPerOctave = s.tiltOffset + s.fretTilt * spec.fret / 12.0 + l.sliding * s.slideTilt;
+        d.excitation.strokeTiltDbPerOctave = strokeTilt;
+        d.excitation.strokeCorner = s.strokeCorner;
+    }
     // The shorter the vibrating length, the less of it damps the highs.
     d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
     // A shorter or thinner string springs off the finger or pick faster.

@@ -75,6 +75,11 @@ struct ExcitationDesign
     // plectrum's edge lets go as the slide ends (1), earlier on a string that slides off a shorter
     // stretch of it, later where the edge holds on a little. Where the slide and the snap arrive half a period apart, they cancel.
     double snapTiming = 1.0;
+    // dB/octave of the stroke's own brightening, applied only from strokeCorner times the fundamental
+    // up: how hard the string is struck changes how sharply it leaves the edge, which shows in the
+    // upper partials, while the lowest ones follow the shape the plectrum pulled it into.
+    double strokeTiltDbPerOctave = 0.0;
+    double strokeCorner = 1.0;
 };
 
 // One polarisation of the string's vibration.

@@ -92,6 +92,8 @@ public:
           fast(1.0 - std::exp(-2.0 * pi * d.excitation.fastCutoff / d.sampleRate)),
           tilt(d.sampleRate, d.excitation.tiltDbPerOctave, d.fundamental, d.excitation.tiltReach),
           slowTilt(d.sampleRate, d.excitation.slowTiltDbPerOctave, d.fundamental, d.excitation.tiltReach),
+          strokeTilt(d.sampleRate, d.excitation.strokeTiltDbPerOctave, d.fundamental * d.excitation.strokeCorner,
+                     d.excitation.tiltReach),
           dullness(1.0 - std::exp(-2.0 * pi * std::min(d.excitation.brightness, 0.45 * d.sampleRate) /
                                   d.sampleRate))
     {
@@ -104,7 +106,9 @@ public:
         const double slow = slowTilt.process(ramp(n, firstEdge) - ramp(n, secondEdge));
         const double step = edge(n, firstEdge + snapAt) - edge(n, secondEdge + snapAt);
         fastState += fast * (step - fastState);
-        const double force = tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState));
+        // Without a stroke slope of its own (every stroke tilted as one) that filter has no sections either.
+        const double force =
+            strokeTilt.process(tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState)));
         dullState += dullness * (force - dullState);
         return dullState;
     }
@@ -139,6 +143,7 @@ private:
     double fastState = 0.0;
     Tilt tilt;
     Tilt slowTilt;
+    Tilt strokeTilt;
     double dullness;
     double dullState = 0.0;
     long index = 0;
