@@ -56,7 +56,7 @@ TEST(SampleSynthTargets, ASampleOfNotesIsInsideTheRanges)
          "centroid at 1 s / centroid at onset", "partial decay, first 2 s: measured / law (median of 1-8)",
          "inharmonicity B, open strings, middle layer", "B at fret 5 / B open, middle layer",
          "B at fret 12 / B open, middle layer", "onset centroid soft / middle layer",
-         "onset centroid hard / middle layer",
+         "onset centroid hard / middle layer", "harmonic tilt 1-8 at 50 ms, middle layer",
          "harmonic 2 over fundamental at onset, E and A strings, frets 0-11, middle layer"}};
     std::set<std::string> known;
     for (const auto& row : analysis::targetRows())
