@@ -314,3 +314,37 @@ TEST(SampleSynthRender, ASnapHalfwayThroughTheReleaseFillsTheGapWhereTheEdgeCanc
     d.excitation.snapTiming = 1.0;
     EXPECT_EQ(slideOnly, synth::renderNote(d, synth::Quality::quick));
 }
+
+TEST(SampleSynthRender, AHighCutTakesOffThePartialsAboveItsCornerAndSparesThoseBelow)
+{
+    auto d = gradualRelease();
+    d.fundamental = 220.0;
+    d.excitation.easing = 1.0; // no null among the harmonics compared
+    const auto plain = harmonicsOverFundamental(d, {2, 16});
+    d.excitation.highCut = 1000.0;
+    const auto cut = harmonicsOverFundamental(d, {2, 16});
+    // A first-order corner at 1 kHz: under 1 dB at 440 Hz, some 11 dB at 3.5 kHz (both against 220 Hz).
+    EXPECT_NEAR(cut[0] - plain[0], -0.6, 1.0);
+    EXPECT_NEAR(cut[1] - plain[1], -11.0, 2.5);
+}
+
+TEST(SampleSynthModel, AStringsHighCutFollowsItsFrettedLengthAndStaysOffElsewhere)
+{
+    double* highCut = tunableValue(synth::Guitar::nylon, 2, "high cut");
+    ASSERT_NE(highCut, nullptr);
+    const double kept = *highCut;
+    auto corner = [](int string, int fret)
+    { return synth::designNote(recording(synth::Guitar::nylon, string, fret, 1)).excitation; };
+    const auto neighbour = corner(3, 12);
+    *highCut = 600.0;
+    const auto open = corner(2, 0), octave = corner(2, 12), neighbourAfter = corner(3, 12);
+    *highCut = 0.0;
+    const auto none = corner(2, 12);
+    *highCut = kept;
+    // Like the string's brightness, the corner rises as the fret shortens the string: an octave at the twelfth.
+    EXPECT_NEAR(open.highCut, 600.0, 1e-9);
+    EXPECT_NEAR(octave.highCut / open.highCut, octave.brightness / open.brightness, 1e-9);
+    EXPECT_GT(octave.highCut, 1100.0);
+    EXPECT_EQ(neighbourAfter.highCut, neighbour.highCut);
+    EXPECT_EQ(none.highCut, 0.0); // without a corner of its own the string has none at any fret
+}

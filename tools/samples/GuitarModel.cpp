@@ -64,6 +64,8 @@ struct StringData
     double strokeCorner = 1.0; // from which partial up the stroke's strength brightens the tone on this string:
                                // the lowest partials follow the shape the pick pulled the string into, however
                                // hard; a harder stroke bends a thin plain string more sharply at the edge
+    double highCut = 0.0; // Hz of a second corner above which the string carries its highs ever less (0: none):
+                          // a heavy winding damps the partials above it twice as steeply as a plain string does
 };
 
 struct LayerData
@@ -115,10 +117,10 @@ GuitarData& nylonData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner, high cut
             {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 0.5, 1.15, 1.0, 1.0, 1.0, 3.5, 3.5, 1.0, 0.0, 0.0, 0.25, 0.0, -2.5}, // E2 wound
             {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.0310464, 5.0, 1.292715, 0.955506, 0.66125, 1.156, 2.0, 4.0, 1.15, 0.0, 0.0, 1.0, 0.0, -2.0}, // A2 wound
-            {3.0e-05, 0.42, 1.6, 1.5, 0.5, 0.5, 7.0, 350.0, 0.3, 0.0138, 0.0, 1.256375, 1.05, 1.0, 1.4535, 3.0, -4.0, 1.2678749999999999, 0.0, -2.0, 0.0, 0.0, -5.9, 0.85, 1.0, 0.015}, // D3 wound
+            {3.0e-05, 0.357, 2.1, 1.0, 0.5, 0.5, 7.0, 1150.0, 0.3, 0.012, 1.0, 1.256375, 1.05, 1.0, 2.2105918124999997, 10.5, -10.0, 1.8025220390624994, 0.0, -2.0, 0.0, 0.0, -11.0, 0.7225, 1.0, 0.015, 0.0, 1.0, 850.0}, // D3 wound
             {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9752.615249999999, 0.790259875, 0.044965, 3.0, 1.0, 0.8075, 1.0, 0.93, 2.0, 2.0, 1.05, 0.44175, -4.0, 0.0, 0.35132212499999993}, // G3 nylon
             {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 1.0, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.1}, // B3 nylon
             {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 10558.38, 0.49852499999999994, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, -1.0, 4.0, 0.9095, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.15}, // E4 nylon
@@ -153,6 +155,8 @@ GuitarData& nylonData()
         {270.0, 1500.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
         {1500.0, 7000.0, 0.08, 0.12, 25.0, 45.0, 0.0, 3.0, -1.5, 0.0},
         0x6E796C6F6EULL,
+        false, // exponential release
+        11.8, // tilt reach, dB/octave
     };
     return data;
 }
@@ -256,6 +260,7 @@ std::vector<TunableParameter> tunableParameters()
             out.push_back({guitar, i, "slide noise time", &s.slideNoiseTime, false});
             out.push_back({guitar, i, "snap shortening", &s.snapShortening, true});
             out.push_back({guitar, i, "stroke corner", &s.strokeCorner, false});
+            out.push_back({guitar, i, "high cut", &s.highCut, false});
         }
         // The player's three strokes and the guitar's losses and body act on every string.
         static const char* const layerNames[3][5] = {
@@ -329,14 +334,14 @@ std::string guitarTableSource(Guitar guitar)
     static const char* const nylonLayers[3] = {"flesh of the finger", "pick", "pick, hard"};
     static const char* const steelLayers[3] = {"pick, soft", "pick", "pick, hard"};
     std::string out = "    static GuitarData data{\n        {\n            // B, loss, slope, tilt, tuning, sharp/fret, "
-                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner\n";
+                      "cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner, high cut\n";
     for (int i = 0; i < 6; ++i)
     {
         const StringData& s = g.strings[i];
         out += "            {" +
                list({s.inharmonicity, s.lossScale, s.lossSlope, s.tiltOffset, s.tuningCents, s.sharpPerFret,
                      s.capSeconds, s.brightness, s.snap, s.fretLoss, s.fretTilt, s.pluckScale, s.fretLossHighs, s.releaseScale, s.layerContrast,
-                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming, s.slideNoiseTime, s.snapShortening, s.strokeCorner}) +
+                     s.windingNoiseDb, s.scrapeDb, s.snapSharpness, s.pickEasing, s.slowTilt, s.slideRelease, s.hardEasing, s.slideTilt, s.polarisationSplit, s.snapTiming, s.slideNoiseTime, s.snapShortening, s.strokeCorner, s.highCut}) +
                "}, // " + (nylon ? nylonStrings : steelStrings)[i] + "\n";
     }
     out += "        },\n        {\n            // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, "
@@ -380,8 +385,9 @@ std::string guitarTableSource(Guitar guitar)
     char seed[40];
     std::snprintf(seed, sizeof seed, "0x%llXULL", static_cast<unsigned long long>(g.bodySeed));
     out += std::string("        ") + seed + ",\n";
-    if (g.exponentialRelease)
-        out += "        true, // exponential release\n";
+    // The tilt reach follows the release flag in the table, so a reach of its own needs the flag written too.
+    if (g.exponentialRelease || g.tiltReach != 5.9)
+        out += std::string("        ") + (g.exponentialRelease ? "true" : "false") + ", // exponential release\n";
     if (g.tiltReach != 5.9)
         out += "        " + exact(g.tiltReach) + ", // tilt reach, dB/octave\n";
     out += "    };\n";
@@ -459,6 +465,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     }
     // The shorter the vibrating length, the less of it damps the highs.
     d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
+    d.excitation.highCut = s.highCut > 0.0 ? s.highCut / std::pow(lengthRatio, g.brightnessExponent) : 0.0;
     // A shorter or thinner string springs off the finger or pick faster.
     d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent) * s.snapSharpness;
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());

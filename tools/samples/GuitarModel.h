@@ -80,6 +80,9 @@ struct ExcitationDesign
     // upper partials, while the lowest ones follow the shape the plectrum pulled it into.
     double strokeTiltDbPerOctave = 0.0;
     double strokeCorner = 1.0;
+    // Hz, first-order: a second corner above brightness where the string's highs fall off twice as
+    // fast; 0 for none.
+    double highCut = 0.0;
 };
 
 // One polarisation of the string's vibration.

@@ -95,7 +95,10 @@ public:
           strokeTilt(d.sampleRate, d.excitation.strokeTiltDbPerOctave, d.fundamental * d.excitation.strokeCorner,
                      d.excitation.tiltReach),
           dullness(1.0 - std::exp(-2.0 * pi * std::min(d.excitation.brightness, 0.45 * d.sampleRate) /
-                                  d.sampleRate))
+                                  d.sampleRate)),
+          cut(d.excitation.highCut > 0.0
+                  ? 1.0 - std::exp(-2.0 * pi * std::min(d.excitation.highCut, 0.45 * d.sampleRate) / d.sampleRate)
+                  : 0.0)
     {
     }
 
@@ -110,7 +113,10 @@ public:
         const double force =
             strokeTilt.process(tilt.process(amplitude * ((1.0 - fastShare) * slow + fastShare * fastState)));
         dullState += dullness * (force - dullState);
-        return dullState;
+        if (cut == 0.0)
+            return dullState;
+        cutState += cut * (dullState - cutState);
+        return cutState;
     }
 
 private:
@@ -146,6 +152,8 @@ private:
     Tilt strokeTilt;
     double dullness;
     double dullState = 0.0;
+    double cut; // 0: no second corner
+    double cutState = 0.0;
     long index = 0;
 };
 
