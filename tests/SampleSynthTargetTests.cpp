@@ -48,6 +48,7 @@ TEST(SampleSynthTargets, ASampleOfNotesIsInsideTheRanges)
          "partial decay, first 2 s: measured / law (median of 1-8)", "inharmonicity B, open strings, middle layer",
          "B at fret 5 / B open, middle layer", "B at fret 12 / B open, middle layer",
          "onset centroid soft / middle layer", "onset centroid hard / middle layer",
+         "harmonic tilt 1-8 at 50 ms, middle layer",
          "harmonic 2 over fundamental at onset, E and A strings, frets 0-11, middle layer"},
         {"T60 (T30 slope), open bass strings", "T60, open treble strings", "T60, frets 12-17 on treble strings",
          "level at 1 s, bass (strings E A D, frets 0-11)", "level at 1 s, treble (strings G B E, frets 0-11)",
