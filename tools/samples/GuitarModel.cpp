@@ -189,16 +189,16 @@ GuitarData& steelData()
         1.0, // fast exponent
         0.5, // brightness exponent
         BodyDesign{
-            {{115.0, 8.0, 1.7, 1.0}, {172.6, 13.0, 2.6, 1.0}, {230.7, 12.0, 4.1, 1.0}},
+            {{81.1, 9.3, 6.3, -1.0}, {175.7, 12.0, -1.9, 1.0}, {231.1, 15.3, 1.5, 1.0}},
             900.0, // crossover
             2000.0, // shelf
             3.0, // shelf gain, dB
             18000.0, // microphone low-pass
             1.0, // broadband level
-            45.0, // cavity high-pass
-            80.0, // radiation between the low modes
+            53.3, // cavity high-pass
+            108.0, // radiation between the low modes
             0.6, // its level
-            418.0, // radiation slope
+            427.0, // radiation slope
         },
         {260.0, 900.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0, 1.0},
         {900.0, 10000.0, 0.08, 0.13, 30.0, 60.0, -5.0, 0.0, 1.0, 4.0, 1.0},
