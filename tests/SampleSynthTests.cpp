@@ -348,3 +348,23 @@ TEST(SampleSynthModel, AStringsHighCutFollowsItsFrettedLengthAndStaysOffElsewher
     EXPECT_EQ(neighbourAfter.highCut, neighbour.highCut);
     EXPECT_EQ(none.highCut, 0.0); // without a corner of its own the string has none at any fret
 }
+
+TEST(SampleSynthModel, EachBodyHasItsAirResonanceNearAHundredHertzAndItsTopNearTwoHundred)
+{
+    // The two lowest resonances give a guitar its bass: the air in the sound hole and the top.
+    // Fitting the low strings' spectra must not drift them towards another instrument's body.
+    for (const auto guitar : {synth::Guitar::nylon, synth::Guitar::steel})
+    {
+        const auto body = synth::designNote(recording(guitar, 0, 0, 1)).body;
+        auto hasModeIn = [&](double low, double high)
+        {
+            for (const auto& mode : body.modes)
+                if (mode.frequency >= low && mode.frequency <= high)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(hasModeIn(90.0, 110.0)) << "air resonance, guitar " << int(guitar);
+        EXPECT_TRUE(hasModeIn(180.0, 220.0)) << "top resonance, guitar " << int(guitar);
+        EXPECT_FALSE(hasModeIn(0.0, 90.0)) << "a resonance below the air's, guitar " << int(guitar);
+    }
+}

@@ -189,7 +189,7 @@ GuitarData& steelData()
         1.0, // fast exponent
         0.5, // brightness exponent
         BodyDesign{
-            {{81.1, 9.3, 6.3, -1.0}, {175.7, 12.0, -1.9, 1.0}, {231.1, 15.3, 1.5, 1.0}},
+            {{92.0, 9.3, 6.3, -1.0}, {192.0, 12.0, -1.9, 1.0}, {231.1, 15.3, 1.5, 1.0}},
             900.0, // crossover
             2000.0, // shelf
             3.0, // shelf gain, dB
