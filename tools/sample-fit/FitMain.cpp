@@ -43,6 +43,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace acoustic;
@@ -143,12 +144,31 @@ double twoStringsPenalty(const analysis::MeasuredSet& set, int guitar)
 // and must not be traded away for others.
 std::vector<std::string> protectedRows;
 
-bool isProtected(const std::string& name)
+// The texts of a '|'-separated list (row names hold commas), empty ones left out.
+std::vector<std::string> splitTexts(const std::string& list)
 {
-    for (const auto& text : protectedRows)
+    std::vector<std::string> texts;
+    for (size_t at = 0; at <= list.size();)
+    {
+        const size_t bar = std::min(list.find('|', at), list.size());
+        if (bar > at)
+            texts.push_back(list.substr(at, bar - at));
+        at = bar + 1;
+    }
+    return texts;
+}
+
+bool containsAny(const std::string& name, const std::vector<std::string>& texts)
+{
+    for (const auto& text : texts)
         if (name.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+bool isProtected(const std::string& name)
+{
+    return containsAny(name, protectedRows);
 }
 
 // With --hold: each row's misses at the start, which a kept step must not exceed.
@@ -205,19 +225,6 @@ void saveTables(const std::string& path, synth::Guitar guitar)
     if (std::fclose(file) != 0 || !written || std::rename(part.c_str(), path.c_str()) != 0)
         std::fprintf(stderr, "kelmo-sample-fit: cannot write %s\n", path.c_str());
 }
-
-// Whether name contains one of the '|'-separated texts of list (an empty list names every constant).
-bool namedIn(const std::string& name, const std::string& list)
-{
-    for (size_t at = 0; at <= list.size();)
-    {
-        const size_t bar = std::min(list.find('|', at), list.size());
-        if (name.find(list.substr(at, bar - at)) != std::string::npos)
-            return true;
-        at = bar + 1;
-    }
-    return false;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -251,15 +258,8 @@ int main(int argc, char** argv)
             firstStep = std::atof(argv[++i]);
         else if (arg == "--protect" && i + 1 < argc)
         {
-            // Texts separated by '|' (row names hold commas).
-            std::string list = argv[++i];
-            for (size_t at = 0; at <= list.size();)
-            {
-                const size_t bar = std::min(list.find('|', at), list.size());
-                if (bar > at)
-                    protectedRows.push_back(list.substr(at, bar - at));
-                at = bar + 1;
-            }
+            for (auto& text : splitTexts(argv[++i]))
+                protectedRows.push_back(std::move(text));
         }
         else if (arg == "--strings" && i + 1 < argc)
         {
@@ -335,9 +335,11 @@ int main(int argc, char** argv)
     fit.plan = synth::recordingPlan(fit.guitar);
     const int g = fit.guitarIndex();
 
+    // No --only list names every constant.
+    const std::vector<std::string> onlyTexts = splitTexts(only);
     std::vector<synth::TunableParameter> parameters;
     for (const auto& p : synth::tunableParameters())
-        if (p.guitar == fit.guitar && namedIn(p.name, only) &&
+        if (p.guitar == fit.guitar && (onlyTexts.empty() || containsAny(p.name, onlyTexts)) &&
             (scope == "all" || (scope == "guitar") == (p.string < 0)) &&
             (allStrings ? true : p.string >= 0 && fit.strings[p.string]))
             parameters.push_back(p);

@@ -464,8 +464,9 @@ NoteDesign designNote(const RecordingSpec& spec)
         d.excitation.strokeCorner = s.strokeCorner;
     }
     // The shorter the vibrating length, the less of it damps the highs.
-    d.excitation.brightness = s.brightness / std::pow(lengthRatio, g.brightnessExponent);
-    d.excitation.highCut = s.highCut > 0.0 ? s.highCut / std::pow(lengthRatio, g.brightnessExponent) : 0.0;
+    const double damping = std::pow(lengthRatio, g.brightnessExponent);
+    d.excitation.brightness = s.brightness / damping;
+    d.excitation.highCut = s.highCut > 0.0 ? s.highCut / damping : 0.0;
     // A shorter or thinner string springs off the finger or pick faster.
     d.excitation.fastCutoff = l.fastCutoff * std::pow(d.fundamental / 200.0, g.fastExponent) * s.snapSharpness;
     d.excitation.amplitude = l.amplitude * (0.95 + 0.1 * noteRandom.uniform());

@@ -73,7 +73,8 @@ struct ExcitationDesign
     double slowTiltDbPerOctave = 0.0;
     // When the final separation comes, in release times after the string starts to slip: the
     // plectrum's edge lets go as the slide ends (1), earlier on a string that slides off a shorter
-    // stretch of it, later where the edge holds on a little. Where the slide and the snap arrive half a period apart, they cancel.
+    // stretch of it, later where the edge holds on a little. Where the slide and the snap arrive
+    // half a period apart, they cancel.
     double snapTiming = 1.0;
     // dB/octave of the stroke's own brightening, applied only from strokeCorner times the fundamental
     // up: how hard the string is struck changes how sharply it leaves the edge, which shows in the

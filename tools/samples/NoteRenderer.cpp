@@ -71,6 +71,12 @@ private:
     std::vector<Section> sections;
 };
 
+// A one-pole low-pass coefficient for a corner in Hz, kept below Nyquist.
+double onePoleLowPass(double corner, double sampleRate)
+{
+    return 1.0 - std::exp(-2.0 * pi * std::min(corner, 0.45 * sampleRate) / sampleRate);
+}
+
 // The force the finger or pick hands to the string. The string slips off over the release time
 // (a raised-cosine ramp from its displaced shape to free, or an exponential easing off a
 // plectrum, which gives the partials their 1/k fall and the attack its rise), except for a share
@@ -94,11 +100,8 @@ public:
           slowTilt(d.sampleRate, d.excitation.slowTiltDbPerOctave, d.fundamental, d.excitation.tiltReach),
           strokeTilt(d.sampleRate, d.excitation.strokeTiltDbPerOctave, d.fundamental * d.excitation.strokeCorner,
                      d.excitation.tiltReach),
-          dullness(1.0 - std::exp(-2.0 * pi * std::min(d.excitation.brightness, 0.45 * d.sampleRate) /
-                                  d.sampleRate)),
-          cut(d.excitation.highCut > 0.0
-                  ? 1.0 - std::exp(-2.0 * pi * std::min(d.excitation.highCut, 0.45 * d.sampleRate) / d.sampleRate)
-                  : 0.0)
+          dullness(onePoleLowPass(d.excitation.brightness, d.sampleRate)),
+          cut(d.excitation.highCut > 0.0 ? onePoleLowPass(d.excitation.highCut, d.sampleRate) : 0.0)
     {
     }
 
