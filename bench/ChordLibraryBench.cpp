@@ -1,4 +1,4 @@
-#include "ChordLibrary.h"
+#include "guitar/ChordLibrary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The whole effects chain per second of stereo audio at 48 kHz. The "core_%" counter is the
 // share of one core the chain needs to keep up in real time.
-#include "FactorySounds.h"
-#include "FxModel.h"
-#include "GuitarEffects.h"
-#include "Processor.h"
+#include "plugin/FactorySounds.h"
+#include "effects/FxModel.h"
+#include "effects/GuitarEffects.h"
+#include "plugin/Processor.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

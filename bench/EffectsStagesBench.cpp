@@ -1,12 +1,12 @@
 // Each stage of the effects chain alone, per second of stereo audio at 48 kHz, with the
 // chain's default values; "core_%" is the share of one core.
-#include "FxCompressor.h"
-#include "FxDelay.h"
-#include "FxDrive.h"
-#include "FxModulation.h"
-#include "FxOutput.h"
-#include "FxReverb.h"
-#include "FxTone.h"
+#include "effects/FxCompressor.h"
+#include "effects/FxDelay.h"
+#include "effects/FxDrive.h"
+#include "effects/FxModulation.h"
+#include "effects/FxOutput.h"
+#include "effects/FxReverb.h"
+#include "effects/FxTone.h"
 
 #include <benchmark/benchmark.h>
 

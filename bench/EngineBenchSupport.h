@@ -2,9 +2,9 @@
 
 // Shared set-up of the engine benchmarks: long synthetic recordings and a way to keep many
 // voices sounding at full level.
-#include "ChordLibrary.h"
-#include "GuitarEngine.h"
-#include "SampleData.h"
+#include "guitar/ChordLibrary.h"
+#include "engine/GuitarEngine.h"
+#include "samples/SampleData.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
 // Cost of a whole processBlock at 48 kHz in 512-sample blocks with 48 voices sounding, the
 // parameter snapshot, command queue, MIDI hand-over and meter included.
 #include "EngineBenchSupport.h"
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <benchmark/benchmark.h>
 

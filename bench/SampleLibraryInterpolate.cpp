@@ -1,4 +1,4 @@
-#include "SampleData.h"
+#include "samples/SampleData.h"
 
 #include <benchmark/benchmark.h>
 

@@ -37,7 +37,9 @@ if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
         SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
 endif()
 
-file(GLOB kelmo_core_sources CONFIGURE_DEPENDS
+# One folder per subsystem under Source/, which is also the one include root: code includes
+# "engine/GuitarEngine.h", never a bare name.
+file(GLOB_RECURSE kelmo_core_sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.h")
 

@@ -4,7 +4,7 @@
 // memory file system where there is one, and the seed writer. Setting KELMO_FUZZ_WRITE_SEEDS to
 // a folder makes a target write its seed inputs there and exit; fuzz/corpus/<name> was made so.
 
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <cstdint>
 #include <cstdio>

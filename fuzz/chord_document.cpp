@@ -1,7 +1,7 @@
 // Fuzzes the chord document loader (ChordLibrary from document text) and the queries over what
 // it loaded: any text must give a library whose counts agree with its lists and whose queries,
 // for every root, stay in bounds and return shapes that obey the adaptation rules.
-#include "ChordLibrary.h"
+#include "guitar/ChordLibrary.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzzes the reading of the user tunings file: any bytes in tunings.json must give the nine
 // built-in tunings followed only by well-formed user tunings, and a save after reading them must
 // write a file that reads back as exactly that list plus the saved tuning.
-#include "Tunings.h"
+#include "guitar/Tunings.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Fuzzes the WAV decoder (GuitarSample::load works on the file's bytes through loadFromMemory):
 // any bytes must be rejected cleanly or give a recording whose every read stays in bounds, at
 // full scale at most, and whose analysis results keep the promises the engine relies on.
-#include "SampleData.h"
+#include "samples/SampleData.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "JsonScreen.h"
+#include "documents/JsonScreen.h"
 
 namespace acoustic
 {

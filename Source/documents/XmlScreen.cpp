@@ -1,4 +1,4 @@
-#include "XmlScreen.h"
+#include "documents/XmlScreen.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "FxCompressor.h"
+#include "effects/FxCompressor.h"
 
 namespace acoustic::detail
 {

@@ -1,4 +1,4 @@
-#include "FxDelay.h"
+#include "effects/FxDelay.h"
 
 namespace acoustic::detail
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDsp.h"
-#include "FxLineBank.h"
+#include "effects/FxDsp.h"
+#include "effects/FxLineBank.h"
 
 #include <array>
 

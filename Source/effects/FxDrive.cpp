@@ -1,4 +1,4 @@
-#include "FxDrive.h"
+#include "effects/FxDrive.h"
 
 namespace acoustic::detail
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDsp.h"
-#include "FxLatencyLine.h"
+#include "effects/FxDsp.h"
+#include "effects/FxLatencyLine.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>

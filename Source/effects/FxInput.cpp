@@ -1,4 +1,4 @@
-#include "FxInput.h"
+#include "effects/FxInput.h"
 
 namespace acoustic::detail
 {

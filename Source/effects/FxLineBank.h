@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FxDelayLine.h"
+#include "effects/FxDelayLine.h"
 
 #include <array>
 #include <vector>

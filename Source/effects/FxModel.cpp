@@ -1,4 +1,4 @@
-#include "FxModel.h"
+#include "effects/FxModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "FxModulation.h"
+#include "effects/FxModulation.h"
 
 namespace acoustic::detail
 {

@@ -1,4 +1,4 @@
-#include "FxOutput.h"
+#include "effects/FxOutput.h"
 
 namespace acoustic::detail
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FxDsp.h"
+#include "effects/FxDsp.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>

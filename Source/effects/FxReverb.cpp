@@ -1,4 +1,4 @@
-#include "FxReverb.h"
+#include "effects/FxReverb.h"
 
 namespace acoustic::detail
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FxDelayLine.h"
-#include "FxDsp.h"
-#include "FxLineBank.h"
+#include "effects/FxDelayLine.h"
+#include "effects/FxDsp.h"
+#include "effects/FxLineBank.h"
 
 #include <array>
 

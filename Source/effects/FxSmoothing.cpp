@@ -1,4 +1,4 @@
-#include "FxSmoothing.h"
+#include "effects/FxSmoothing.h"
 
 #include <cstring>
 

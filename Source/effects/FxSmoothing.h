@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxDsp.h"
-#include "FxModel.h"
+#include "effects/FxDsp.h"
+#include "effects/FxModel.h"
 
 #include <array>
 #include <cstring>

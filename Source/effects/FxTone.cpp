@@ -1,4 +1,4 @@
-#include "FxTone.h"
+#include "effects/FxTone.h"
 
 namespace acoustic::detail
 {

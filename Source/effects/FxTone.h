@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FxDsp.h"
+#include "effects/FxDsp.h"
 
 #include <array>
 

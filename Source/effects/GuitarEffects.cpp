@@ -1,4 +1,4 @@
-#include "GuitarEffects.h"
+#include "effects/GuitarEffects.h"
 
 namespace acoustic
 {

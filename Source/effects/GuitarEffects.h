@@ -1,16 +1,16 @@
 #pragma once
 
-#include "FxCompressor.h"
-#include "FxDelay.h"
-#include "FxDelayLine.h"
-#include "FxDrive.h"
-#include "FxInput.h"
-#include "FxModel.h"
-#include "FxModulation.h"
-#include "FxOutput.h"
-#include "FxReverb.h"
-#include "FxSmoothing.h"
-#include "FxTone.h"
+#include "effects/FxCompressor.h"
+#include "effects/FxDelay.h"
+#include "effects/FxDelayLine.h"
+#include "effects/FxDrive.h"
+#include "effects/FxInput.h"
+#include "effects/FxModel.h"
+#include "effects/FxModulation.h"
+#include "effects/FxOutput.h"
+#include "effects/FxReverb.h"
+#include "effects/FxSmoothing.h"
+#include "effects/FxTone.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

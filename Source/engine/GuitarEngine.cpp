@@ -1,4 +1,4 @@
-#include "GuitarEngine.h"
+#include "engine/GuitarEngine.h"
 
 #include <algorithm>
 #include <cmath>

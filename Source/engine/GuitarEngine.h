@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChordLibrary.h"
-#include "EngineSettings.h"
-#include "SampleData.h"
-#include "VoiceReader.h"
+#include "guitar/ChordLibrary.h"
+#include "engine/EngineSettings.h"
+#include "samples/SampleData.h"
+#include "samples/VoiceReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

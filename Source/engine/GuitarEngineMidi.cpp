@@ -1,7 +1,7 @@
 // MIDI input: key switches, "Notes" and "Chord keys" modes, controllers, and the string
 // assignment of "Notes" mode chords.
-#include "GuitarEngine.h"
-#include "MidiMessageLength.h"
+#include "engine/GuitarEngine.h"
+#include "engine/MidiMessageLength.h"
 
 #include <algorithm>
 #include <cmath>

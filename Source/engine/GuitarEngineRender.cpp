@@ -6,8 +6,8 @@
 // can render its whole stretch while its state stays in registers, adding into a mix buffer in
 // voice order. Every sample's sum is then formed in the same order from the same values as in
 // tick, and the output is the same bit for bit.
-#include "GuitarEngine.h"
-#include "VoiceReader.h"
+#include "engine/GuitarEngine.h"
+#include "samples/VoiceReader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Strums, picked chords, auto-pick, single plucks and smooth chord changes.
-#include "GuitarEngine.h"
+#include "engine/GuitarEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Voice rendering: starting recordings, the per-sample mix, gates and the hard reset.
-#include "GuitarEngine.h"
-#include "VoiceReader.h"
+#include "engine/GuitarEngine.h"
+#include "samples/VoiceReader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "ChordLibrary.h"
+#include "guitar/ChordLibrary.h"
 
 #include "ChordData.h"
-#include "JsonScreen.h"
-#include "VarNumber.h"
+#include "documents/JsonScreen.h"
+#include "kelmo/VarNumber.h"
 
 #include <bitset>
 #include <cmath>

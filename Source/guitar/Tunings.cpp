@@ -1,8 +1,8 @@
-#include "Tunings.h"
+#include "guitar/Tunings.h"
 
-#include "ChordLibrary.h"
-#include "JsonScreen.h"
-#include "VarNumber.h"
+#include "guitar/ChordLibrary.h"
+#include "documents/JsonScreen.h"
+#include "kelmo/VarNumber.h"
 
 namespace acoustic
 {

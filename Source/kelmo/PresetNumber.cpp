@@ -1,4 +1,4 @@
-#include "PresetNumber.h"
+#include "kelmo/PresetNumber.h"
 
 #include <cerrno>
 #include <clocale>

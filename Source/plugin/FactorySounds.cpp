@@ -1,4 +1,4 @@
-#include "FactorySounds.h"
+#include "plugin/FactorySounds.h"
 
 namespace acoustic
 {

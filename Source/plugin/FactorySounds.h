@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FxModel.h"
+#include "effects/FxModel.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChordLibrary.h"
+#include "guitar/ChordLibrary.h"
 
 #include <array>
 

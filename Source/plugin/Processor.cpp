@@ -1,7 +1,7 @@
-#include "Processor.h"
+#include "plugin/Processor.h"
 
-#include "FactorySounds.h"
-#include "MidiMessageLength.h"
+#include "plugin/FactorySounds.h"
+#include "engine/MidiMessageLength.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ChordLibrary.h"
-#include "EngineSettings.h"
-#include "FxModel.h"
-#include "GuitarEffects.h"
-#include "GuitarEngine.h"
-#include "GuitarPresets.h"
-#include "ParameterIds.h"
-#include "SampleLibrary.h"
-#include "Tunings.h"
+#include "guitar/ChordLibrary.h"
+#include "engine/EngineSettings.h"
+#include "effects/FxModel.h"
+#include "effects/GuitarEffects.h"
+#include "engine/GuitarEngine.h"
+#include "presets/GuitarPresets.h"
+#include "plugin/ParameterIds.h"
+#include "samples/SampleLibrary.h"
+#include "guitar/Tunings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,5 +1,5 @@
-#include "Processor.h"
-#include "SwitchParameter.h"
+#include "plugin/Processor.h"
+#include "kelmo/SwitchParameter.h"
 
 #include <algorithm>
 #include <cstring>

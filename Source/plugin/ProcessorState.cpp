@@ -1,8 +1,8 @@
 // Host state, factory sounds and the effect-preset and tuning loaders of AcousticProcessor.
-#include "FactorySounds.h"
-#include "PresetNumber.h"
-#include "Processor.h"
-#include "XmlScreen.h"
+#include "plugin/FactorySounds.h"
+#include "kelmo/PresetNumber.h"
+#include "plugin/Processor.h"
+#include "documents/XmlScreen.h"
 
 #include <cstring>
 

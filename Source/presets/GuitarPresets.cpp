@@ -1,10 +1,10 @@
 // The preset store's data side: construction, the name rules, and the strict reading and checking
 // of preset files and state trees. The folder, saving, loading and selection live in
 // GuitarPresetsStore.cpp.
-#include "GuitarPresets.h"
+#include "presets/GuitarPresets.h"
 
-#include "PresetNumber.h"
-#include "XmlScreen.h"
+#include "kelmo/PresetNumber.h"
+#include "documents/XmlScreen.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The preset store's folder and selection side: listing, saving and loading presets, and the
 // current sound with its baseline. Reading and checking files lives in GuitarPresets.cpp.
-#include "GuitarPresets.h"
+#include "presets/GuitarPresets.h"
 
-#include "PresetNumber.h"
+#include "kelmo/PresetNumber.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "SampleLibrary.h"
+#include "samples/SampleLibrary.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleData.h"
+#include "samples/SampleData.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleData.h"
+#include "samples/SampleData.h"
 
 #include <cstdint>
 #include <cstring>

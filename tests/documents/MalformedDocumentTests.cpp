@@ -3,10 +3,10 @@
 // long that JUCE's JSON parser itself overflows on them. Each case must be
 // read without undefined behaviour (the address and undefined-behaviour run,
 // scripts/sanitize.sh address, checks that) and give the result a careful reader would.
-#include "ChordLibrary.h"
-#include "JsonScreen.h"
-#include "Tunings.h"
-#include "VarNumber.h"
+#include "guitar/ChordLibrary.h"
+#include "documents/JsonScreen.h"
+#include "guitar/Tunings.h"
+#include "kelmo/VarNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FxDelayLine.h"
+#include "effects/FxDelayLine.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST(FractionalDelayLine, ClearZerosAndRewinds)
         EXPECT_EQ(line.read(d), 0.0f);
 }
 
-#include "FxDrive.h"
-#include "FxDsp.h"
+#include "effects/FxDrive.h"
+#include "effects/FxDsp.h"
 
 TEST(FxBuildingBlocks, TanhMatchesTheLibraryAndIsOdd)
 {
@@ -182,7 +182,7 @@ TEST(FxBuildingBlocks, CoefficientsAreLimitedToFiveHertzAndPointFourFiveOfTheRat
     EXPECT_NEAR(acoustic::detail::decibelGain(-6.0f), 0.501187f, 1e-6f);
 }
 
-#include "FxLineBank.h"
+#include "effects/FxLineBank.h"
 
 // Every line of a bank must read exactly as a single line fed the same samples: across the wrap
 // point many times, at whole and fractional delays up to the clamp, and after an advance over

@@ -1,5 +1,5 @@
-#include "FxDelayLine.h"
-#include "FxLatencyLine.h"
+#include "effects/FxDelayLine.h"
+#include "effects/FxLatencyLine.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "FxDelay.h"
-#include "FxModulation.h"
-#include "FxTestSignals.h"
+#include "effects/FxDelay.h"
+#include "effects/FxModulation.h"
+#include "support/FxTestSignals.h"
 
 #include <gtest/gtest.h>
 

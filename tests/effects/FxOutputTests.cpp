@@ -1,4 +1,4 @@
-#include "FxOutput.h"
+#include "effects/FxOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FxReverb.h"
-#include "FxTestSignals.h"
+#include "effects/FxReverb.h"
+#include "support/FxTestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,7 +1,7 @@
-#include "FxCompressor.h"
-#include "FxDrive.h"
-#include "FxTestSignals.h"
-#include "FxTone.h"
+#include "effects/FxCompressor.h"
+#include "effects/FxDrive.h"
+#include "support/FxTestSignals.h"
+#include "effects/FxTone.h"
 
 #include <gtest/gtest.h>
 

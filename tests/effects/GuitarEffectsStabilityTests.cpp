@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "FxChainFixtures.h"
+#include "support/AllocationCounter.h"
+#include "support/FxChainFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FxChainFixtures.h"
-#include "FxTestSignals.h"
+#include "support/FxChainFixtures.h"
+#include "support/FxTestSignals.h"
 
 #include <gtest/gtest.h>
 

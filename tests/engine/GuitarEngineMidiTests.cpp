@@ -1,5 +1,5 @@
 // MIDI input: key switches, "Notes" mode string assignment, chord keys, pedal, ring and controllers.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

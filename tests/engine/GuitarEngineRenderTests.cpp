@@ -1,6 +1,6 @@
 // Rendering in runs: the same output, bit for bit, and the same engine state as one tick per
 // sample, through a dense performance that touches everything a run must stop for or carry.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

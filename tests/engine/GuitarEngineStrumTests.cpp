@@ -1,5 +1,5 @@
 // Strums, picked chords, auto-pick and smooth chord changes.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

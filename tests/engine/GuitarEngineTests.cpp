@@ -1,7 +1,7 @@
 // Engine model: construction, settings takeover, the event queue, the random stream, the beat
 // grid, the current chord, and real-time safety.
-#include "AllocationCounter.h"
-#include "EngineTestSupport.h"
+#include "support/AllocationCounter.h"
+#include "support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

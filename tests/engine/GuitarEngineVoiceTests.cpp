@@ -1,5 +1,5 @@
 // Voice rendering: recordings and layers, rate and level, stealing, gates, palm damping and fades.
-#include "EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "ChordLibrary.h"
+#include "support/AllocationCounter.h"
+#include "guitar/ChordLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Tunings.h"
+#include "guitar/Tunings.h"
 
 #include <gtest/gtest.h>
 

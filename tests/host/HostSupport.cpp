@@ -1,5 +1,5 @@
 #include "HostSupport.h"
-#include "ParameterTable.h"
+#include "support/ParameterTable.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "HostSupport.h"
-#include "ParameterTable.h"
+#include "support/ParameterTable.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>

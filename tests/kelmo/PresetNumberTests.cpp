@@ -1,6 +1,6 @@
-#include "PresetFixture.h"
-#include "PresetNumber.h"
-#include "SampleTestSupport.h"
+#include "support/PresetFixture.h"
+#include "kelmo/PresetNumber.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The eleven factory sounds, the effect-preset and tuning loaders, and how their changes reach
 // the host.
-#include "PresetFixture.h"
-#include "Processor.h"
-#include "SoundingProcessor.h"
+#include "support/PresetFixture.h"
+#include "plugin/Processor.h"
+#include "support/SoundingProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The effects chain inside AcousticProcessor: latency reporting, and the cut of its tails at
 // the exact sample of a stop, heard through processBlock with the generated quick sample set.
-#include "FxModel.h"
-#include "Processor.h"
-#include "SampleLibrary.h"
-#include "SampleTestSupport.h"
+#include "effects/FxModel.h"
+#include "plugin/Processor.h"
+#include "samples/SampleLibrary.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The guitar engine as the host hears it: MIDI through AcousticProcessor::processBlock with the
 // generated quick sample set, measured on the rendered output.
-#include "AllocationCounter.h"
-#include "FxModel.h"
-#include "ParameterIds.h"
-#include "Processor.h"
-#include "SampleLibrary.h"
-#include "SampleTestSupport.h"
+#include "support/AllocationCounter.h"
+#include "effects/FxModel.h"
+#include "plugin/ParameterIds.h"
+#include "plugin/Processor.h"
+#include "samples/SampleLibrary.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

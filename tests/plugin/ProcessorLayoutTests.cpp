@@ -1,6 +1,6 @@
-#include "ParameterTable.h"
-#include "Processor.h"
-#include "SwitchParameter.h"
+#include "support/ParameterTable.h"
+#include "plugin/Processor.h"
+#include "kelmo/SwitchParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // MIDI messages cut short (fewer bytes than their status byte needs) reach processBlock only
 // from a faulty host or plug-in chain: they are skipped, and the complete messages around them
 // are still played.
-#include "FxModel.h"
-#include "SoundingProcessor.h"
+#include "effects/FxModel.h"
+#include "support/SoundingProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Host state of the instrument: save and restore with a project, completion of older documents,
 // what a restore ignores, and the host's program interface.
-#include "PresetFixture.h"
-#include "Processor.h"
-#include "SoundingProcessor.h"
-#include "XmlScreen.h"
+#include "support/PresetFixture.h"
+#include "plugin/Processor.h"
+#include "support/SoundingProcessor.h"
+#include "documents/XmlScreen.h"
 
 #include <gtest/gtest.h>
 

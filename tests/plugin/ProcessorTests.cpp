@@ -1,4 +1,4 @@
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Name rules, state validation and preset file reading of the preset store.
-#include "PresetFixture.h"
-#include "XmlScreen.h"
+#include "support/PresetFixture.h"
+#include "documents/XmlScreen.h"
 
 #include <gtest/gtest.h>
 

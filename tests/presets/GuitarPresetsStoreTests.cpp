@@ -1,5 +1,5 @@
 // Listing, saving, loading and the current-sound selection of the preset store.
-#include "PresetFixture.h"
+#include "support/PresetFixture.h"
 
 #include <gtest/gtest.h>
 

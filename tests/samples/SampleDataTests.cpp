@@ -1,6 +1,6 @@
-#include "AllocationCounter.h"
-#include "SampleData.h"
-#include "SampleTestSupport.h"
+#include "support/AllocationCounter.h"
+#include "samples/SampleData.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

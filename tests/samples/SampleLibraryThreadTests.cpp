@@ -3,10 +3,10 @@
 // processor does), and the test's own thread acting as the message thread (status polling,
 // requests, destruction). The checks hold in any build; under the thread sanitizer
 // (scripts/sanitize.sh thread) every shared access is also checked for races.
-#include "EngineTestSupport.h"
-#include "GuitarEngine.h"
-#include "SampleLibrary.h"
-#include "SampleTestSupport.h"
+#include "support/EngineTestSupport.h"
+#include "engine/GuitarEngine.h"
+#include "samples/SampleLibrary.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SampleLibrary.h"
-#include "SampleTestSupport.h"
+#include "samples/SampleLibrary.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SampleData.h"
-#include "VoiceReader.h"
+#include "samples/SampleData.h"
+#include "samples/VoiceReader.h"
 
 #include <gtest/gtest.h>
 

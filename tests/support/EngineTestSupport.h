@@ -3,10 +3,10 @@
 // Small fixtures for driving the guitar engine in tests: synthetic sample sets built in code
 // and a tiny chord document with a handful of known fingerings.
 
-#include "ChordLibrary.h"
-#include "EngineSettings.h"
-#include "GuitarEngine.h"
-#include "SampleData.h"
+#include "guitar/ChordLibrary.h"
+#include "engine/EngineSettings.h"
+#include "engine/GuitarEngine.h"
+#include "samples/SampleData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FxModel.h"
-#include "GuitarEffects.h"
+#include "effects/FxModel.h"
+#include "effects/GuitarEffects.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // the plain document form, so the store's snapshot and load can be exercised without the whole
 // instrument.
 
-#include "GuitarPresets.h"
+#include "presets/GuitarPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
-#include "SampleTestSupport.h"
+#include "support/SampleTestSupport.h"
 
-#include "SampleData.h"
+#include "samples/SampleData.h"
 
 #include <cmath>
 #include <cstdlib>

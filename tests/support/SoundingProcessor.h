@@ -3,9 +3,9 @@
 // The whole instrument playing the generated quick sample set, for tests that listen to what the
 // processor renders. HOME and the samples variable point into a temporary folder for its life.
 
-#include "PresetFixture.h"
-#include "Processor.h"
-#include "SampleTestSupport.h"
+#include "support/PresetFixture.h"
+#include "plugin/Processor.h"
+#include "support/SampleTestSupport.h"
 
 #include <memory>
 

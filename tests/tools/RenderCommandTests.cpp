@@ -1,7 +1,7 @@
 // kelmo-render as a user runs it: every failure ends with one clear line on stderr, a non-zero
 // exit and no output file; an existing output survives without --force.
-#include "RenderTestSupport.h"
-#include "SampleTestSupport.h"
+#include "support/RenderTestSupport.h"
+#include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // length is the song plus its tail, and the same input gives the same output.
 #include "MidiTimeline.h"
 #include "OfflineRender.h"
-#include "RenderTestSupport.h"
-#include "SampleTestSupport.h"
+#include "support/RenderTestSupport.h"
+#include "support/SampleTestSupport.h"
 
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // kelmo-render's view of a MIDI file: merged tracks in playing order, the tempo map in seconds,
 // the meter map and the transport position it reports to the instrument.
 #include "MidiTimeline.h"
-#include "RenderTestSupport.h"
+#include "support/RenderTestSupport.h"
 #include "TimelinePlayHead.h"
 
 #include <gtest/gtest.h>

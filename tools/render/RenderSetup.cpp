@@ -1,6 +1,6 @@
 #include "RenderSetup.h"
 
-#include "PresetNumber.h"
+#include "kelmo/PresetNumber.h"
 
 namespace acoustic::render
 {

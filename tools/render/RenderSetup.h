@@ -2,7 +2,7 @@
 
 #include "RenderOptions.h"
 
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 namespace acoustic::render
 {

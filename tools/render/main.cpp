@@ -9,7 +9,7 @@
 #include "RenderSetup.h"
 #include "WavOutput.h"
 
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "SoakRun.h"
 
-#include "Processor.h"
+#include "plugin/Processor.h"
 
 #include <cmath>
 #include <random>
