@@ -30,13 +30,13 @@ void ProcessBlock48Voices(benchmark::State& state)
     // they can be started from the benchmark's own long recordings.
     const auto restart = [&]
     {
-        startVoices(processor->engine, voices);
+        startVoices(processor->engineForTests(), voices);
         processor->processBlock(buffer, midi);
     };
     restart();
     for (auto _ : state)
     {
-        if (processor->engine.activeVoices.load() != voices)
+        if (processor->activeVoices() != voices)
         {
             state.PauseTiming();
             restart();

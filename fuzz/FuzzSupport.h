@@ -90,7 +90,7 @@ inline void moveAwayFromDefaults(acoustic::AcousticProcessor& p)
     p.setParameter("midiMode", 1.0f);
     p.setParameter("quality", 5.0f);
     p.setParameter("legato", 0.0f);
-    p.fxPage.store(4);
-    p.performancePage.store(1);
+    p.setEffectsPage(4);
+    p.setInstrumentPage(1);
 }
 } // namespace fuzzsupport

@@ -14,7 +14,7 @@ std::map<juce::String, juce::MemoryBlock> seeds(acoustic::AcousticProcessor& p)
     out["default.bin"] = fuzzsupport::stateCapture(p);
 
     fuzzsupport::moveAwayFromDefaults(p);
-    p.presets.remember({"My Song", "My Song.kacoustic", -1, false}, p.presets.values(p.presets.snapshot()));
+    p.presetStore().remember({"My Song", "My Song.kacoustic", -1, false}, p.presetStore().values(p.presetStore().snapshot()));
     out["edited.bin"] = fuzzsupport::stateCapture(p);
 
     // A document from before "legato" existed: the first 29 parameters only, no pages.
@@ -53,7 +53,7 @@ void checkRanges(acoustic::AcousticProcessor& p)
             raw < range.start || raw > range.end)
             std::abort();
     }
-    if (p.fxPage.load() < 0 || p.fxPage.load() > 6 || p.performancePage.load() < 0 || p.performancePage.load() > 1)
+    if (p.effectsPage() < 0 || p.effectsPage() > 6 || p.instrumentPage() < 0 || p.instrumentPage() > 1)
         std::abort();
 }
 } // namespace
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     checkRanges(p);
 
     const auto before = rawValues(p);
-    const int page = p.fxPage.load(), performance = p.performancePage.load();
-    const auto selection = p.presets.selection();
+    const int page = p.effectsPage(), performance = p.instrumentPage();
+    const auto selection = p.presetStore().selection();
     const auto saved = fuzzsupport::stateCapture(p);
     p.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     checkRanges(p);
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     for (size_t i = 0; i < before.size(); ++i)
         if (std::abs(after[i] - before[i]) > 1.0e-4f * std::max(1.0f, std::abs(before[i])))
             std::abort();
-    const auto restored = p.presets.selection();
-    if (p.fxPage.load() != page || p.performancePage.load() != performance || restored.name != selection.name ||
+    const auto restored = p.presetStore().selection();
+    if (p.effectsPage() != page || p.instrumentPage() != performance || restored.name != selection.name ||
         restored.file != selection.file || restored.factory != selection.factory)
         std::abort();
     return 0;

@@ -16,11 +16,11 @@ std::map<juce::String, juce::MemoryBlock> seeds(acoustic::AcousticProcessor& p)
 {
     std::map<juce::String, juce::MemoryBlock> out;
     fuzzsupport::moveAwayFromDefaults(p);
-    const auto saved = p.presets.save("Seed Preset", p.presets.snapshot(), true);
+    const auto saved = p.presetStore().save("Seed Preset", p.presetStore().snapshot(), true);
     if (saved.failed())
         std::abort();
     juce::MemoryBlock file;
-    p.presets.presetFolder().getChildFile("Seed Preset.kacoustic").loadFileAsData(file);
+    p.presetStore().presetFolder().getChildFile("Seed Preset.kacoustic").loadFileAsData(file);
     out["wrapped.kacoustic"] = file;
     out["capture.bin"] = fuzzsupport::capture(*juce::parseXML(file.toString()));
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    auto& presets = fuzzsupport::instrument().processor->presets;
+    auto& presets = fuzzsupport::instrument().processor->presetStore();
     const auto file = inputFile();
 
     // Written plainly (no temporary file, no sync): only the bytes matter here.

@@ -293,6 +293,27 @@ juce::String AcousticProcessor::chordName() const
     return chords.symbol(root, truncated(value("quality")), &shape);
 }
 
+int AcousticProcessor::soundingFret(int string) const noexcept
+{
+    return juce::isPositiveAndBelow(string, 6) ? engine.frets[size_t(string)].load() : -1;
+}
+
+void AcousticProcessor::clearLiveChord() noexcept
+{
+    engine.liveRoot.store(-1);
+    engine.liveNote.store(-1);
+}
+
+void AcousticProcessor::setEffectsPage(int page) noexcept
+{
+    fxPage.store(juce::jlimit(0, fxPageCount - 1, page));
+}
+
+void AcousticProcessor::setInstrumentPage(int page) noexcept
+{
+    performancePage.store(page > 0 ? 1 : 0);
+}
+
 bool AcousticProcessor::stringEnabled(int string) const
 {
     if (!juce::isPositiveAndBelow(string, 6))

@@ -138,6 +138,59 @@ public:
     // capo stays. Message thread; every change is one host gesture.
     void loadTuning(int index);
 
+    // ---- What the audio thread publishes (any thread; real-time safe) ------------------------
+
+    // Fret string 0 (low E) .. 5 (high E) sounds, -1 when silent or for another string.
+    int soundingFret(int string) const noexcept;
+    // The "Chord keys" key in charge: its pitch class and its MIDI note, -1 when none.
+    int liveChordRoot() const noexcept { return engine.liveRoot.load(); }
+    int liveChordNote() const noexcept { return engine.liveNote.load(); }
+    // Lets the editor's chord selection take over from the live chord key again.
+    void clearLiveChord() noexcept;
+    // Voices that produced sound in the last rendered sample.
+    int activeVoices() const noexcept { return engine.activeVoices.load(); }
+    // Output peak level (linear, full scale 1), held with a 120 ms fall.
+    float outputPeak() const noexcept { return outputLevel.load(); }
+    // Tempo the audio thread last used, beats per minute.
+    double currentTempo() const noexcept { return hostTempo.load(); }
+
+    // ---- The editor's pages, saved with the host state (any thread; real-time safe) ----------
+
+    // The effects panel's page, 0..6 in FxPage order; out-of-range values are clamped.
+    int effectsPage() const noexcept { return fxPage.load(); }
+    void setEffectsPage(int page) noexcept;
+    // The instrument view's page, 0 or 1.
+    int instrumentPage() const noexcept { return performancePage.load(); }
+    void setInstrumentPage(int page) noexcept;
+
+    // ---- Parts the editor works with (message thread) ----------------------------------------
+
+    // The parameter tree, for the editor's attachments.
+    juce::AudioProcessorValueTreeState& parameters() noexcept { return state; }
+    const juce::AudioProcessorValueTreeState& parameters() const noexcept { return state; }
+    GuitarPresets& presetStore() noexcept { return presets; }
+    const GuitarPresets& presetStore() const noexcept { return presets; }
+    TuningLibrary& tuningLibrary() noexcept { return tunings; }
+    const TuningLibrary& tuningLibrary() const noexcept { return tunings; }
+    // The chord library's queries are real-time safe on any thread.
+    const ChordLibrary& chordLibrary() const noexcept { return chords; }
+    // The recordings shared by every instance of the process: status, root, locating a folder,
+    // waiting for the loader. Each operation says its own thread rules.
+    SampleLibrary& sampleLibrary() const noexcept { return *samples; }
+
+    // ---- For tests and diagnostic tools only: they reach past the editor's surface ----------
+
+    // The engine itself; only the thread that runs the blocks may call its non-const operations.
+    GuitarEngine& engineForTests() noexcept { return engine; }
+    const GuitarEngine& engineForTests() const noexcept { return engine; }
+    GuitarEffects& effectsForTests() noexcept { return effects; }
+    // Set while the next block starts with a reset of the engine and the effects.
+    std::atomic<bool>& resetFlagForTests() noexcept { return resetRequested; }
+    // The published level and tempo, writable so a test can start the meter or the tempo from a
+    // known value.
+    std::atomic<float>& outputPeakForTests() noexcept { return outputLevel; }
+    std::atomic<double>& tempoForTests() noexcept { return hostTempo; }
+
 private:
     // Held while the members are built and while they are destroyed when a host does either on a
     // thread other than the message thread, as LV2 hosts may: JUCE's wrappers on Linux run a
@@ -146,8 +199,7 @@ private:
     std::optional<juce::MessageManagerLock> offThreadLock;
     static std::optional<juce::MessageManagerLock> lockWhenOffTheMessageThread();
 
-public:
-    // Members in order of construction; the editor reads several of them directly.
+    // Members in order of construction.
     TuningLibrary tunings;
     // The effects panel's page, 0..6 in FxPage order; saved with the host state.
     std::atomic<std::int32_t> fxPage{0};
@@ -155,7 +207,7 @@ public:
     std::atomic<std::int32_t> performancePage{0};
     ChordLibrary chords;
     juce::SharedResourcePointer<SampleLibrary> samples;
-    // Plays the guitar on the audio thread; the editor reads its published atomics.
+    // Plays the guitar on the audio thread; other threads read only its published atomics.
     GuitarEngine engine{chords};
     juce::AudioProcessorValueTreeState state;
     GuitarPresets presets;
@@ -164,7 +216,6 @@ public:
     // Tempo the audio thread last used, beats per minute.
     std::atomic<double> hostTempo{100.0};
 
-private:
     // Discards or runs every queued command. Audio thread; real-time safe.
     void drainCommands(bool discard) noexcept;
     // Runs one editor command on the engine. Audio thread; real-time safe.
@@ -181,13 +232,11 @@ private:
     juce::AbstractFifo commandFifo{commandCapacity + 1};
     std::array<GuitarCommand, commandCapacity + 1> commands{};
 
-public:
     // Set when the engine and the effects must be cleared at the start of the next block.
     std::atomic<bool> resetRequested{false};
     // The studio effects chain; run over every rendered block, cut at a stop's exact sample.
     GuitarEffects effects;
 
-private:
     // Runs the effects over the samples rendered since the last cut and clears them, so their
     // tails end at sample i: an All Sound Off or the stop key. Audio thread; real-time safe.
     void cutEffects(juce::AudioBuffer<float>& buffer, int& start, int i) noexcept;

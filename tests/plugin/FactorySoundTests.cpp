@@ -163,7 +163,7 @@ std::map<juce::String, float> valuesOf(AcousticProcessor& p)
 // The value a parameter reads back after being set to `value` (float steps are not exact).
 float stored(AcousticProcessor& p, const juce::String& id, float value)
 {
-    auto* parameter = p.state.getParameter(id);
+    auto* parameter = p.parameters().getParameter(id);
     return parameter->convertFrom0to1(parameter->convertTo0to1(value));
 }
 
@@ -205,7 +205,7 @@ TEST_F(FactoryTest, NamesInIndexOrder)
     for (const auto& sound : expectedSounds())
         names.add(sound.name);
     EXPECT_EQ(processor.presetNames(), names);
-    EXPECT_EQ(processor.presets.factorySounds(), names);
+    EXPECT_EQ(processor.presetStore().factorySounds(), names);
 }
 
 TEST_F(FactoryTest, EachSoundSetsExactlyItsValues)
@@ -237,7 +237,7 @@ TEST_F(FactoryTest, EachSoundSetsExactlyItsValues)
             else
                 EXPECT_EQ(value, before.at(id)) << id << " belongs to the performance setup and stays";
         }
-        EXPECT_EQ(processor.presets.selection().factory, index);
+        EXPECT_EQ(processor.presetStore().selection().factory, index);
     }
 }
 
@@ -282,7 +282,7 @@ TEST_F(FactoryTest, DreamscapeThenStudioSteelResetsTheEffects)
 TEST_F(FactoryTest, IndicesOutsideTheListDoNothing)
 {
     scramble(processor);
-    processor.presets.factorySelected(4);
+    processor.presetStore().factorySelected(4);
     const auto before = valuesOf(processor);
     for (const int index : {-1, 11, 1000})
     {
@@ -292,7 +292,7 @@ TEST_F(FactoryTest, IndicesOutsideTheListDoNothing)
     }
     processor.loadEffectPreset(FxPage::Output, 4);
     EXPECT_EQ(valuesOf(processor), before);
-    EXPECT_EQ(processor.presets.selection().factory, 4);
+    EXPECT_EQ(processor.presetStore().selection().factory, 4);
 }
 
 TEST_F(FactoryTest, EffectPresets)
@@ -329,7 +329,7 @@ TEST_F(FactoryTest, Tunings)
 {
     processor.setParameter("capo", 4.0f);
     // A user tuning after the built-ins, as the tunings file would add one.
-    auto& list = processor.tunings.presets;
+    auto& list = processor.tuningLibrary().presets;
     ASSERT_GE(list.size(), 9u);
     list.push_back({"Open C test", {36, 43, 48, 55, 60, 64}});
     const int user = static_cast<int>(list.size()) - 1;
@@ -366,7 +366,7 @@ TEST(FactorySoundLevels, EverySoundIsAudibleAndDoesNotClip)
     const auto sounding = soundingprocessor::make();
     if (sounding == nullptr)
         GTEST_SKIP() << "no generated sample set in this run";
-    ASSERT_TRUE(sounding->ready()) << sounding->processor.samples->status();
+    ASSERT_TRUE(sounding->ready()) << sounding->processor.sampleLibrary().status();
     auto& processor = sounding->processor;
     constexpr auto seconds = 3.0;
 

@@ -20,7 +20,7 @@ TEST(ProcessorEffects, ReportsTheChainLatencyAtEveryRate)
     {
         processor.prepareToPlay(rate, 256);
         EXPECT_GT(processor.getLatencySamples(), 0);
-        EXPECT_EQ(processor.getLatencySamples(), processor.effects.latency());
+        EXPECT_EQ(processor.getLatencySamples(), processor.effectsForTests().latency());
     }
 }
 
@@ -43,7 +43,7 @@ protected:
         samplesVariable = std::make_unique<sample_test::ScopedEnvironment>(SampleLibrary::environmentVariable,
                                                                            root.getFullPathName());
         processor = std::make_unique<AcousticProcessor>(home.getChildFile("presets"));
-        auto& library = *processor->samples;
+        auto& library = processor->sampleLibrary();
         library.waitUntilReady(120000);
         if (library.set(0) == nullptr)
         {

@@ -96,7 +96,7 @@ protected:
         samplesVariable = std::make_unique<sample_test::ScopedEnvironment>(SampleLibrary::environmentVariable,
                                                                            root.getFullPathName());
         processor = std::make_unique<AcousticProcessor>(home.getChildFile("presets"));
-        auto& library = *processor->samples;
+        auto& library = processor->sampleLibrary();
         library.waitUntilReady(120000);
         if (library.set(0) == nullptr || library.set(1) == nullptr)
         {
@@ -214,11 +214,11 @@ TEST_P(ChordKeyTest, KeySixtyTwoStrumsTheDChordOnItsShapesStrings)
     processor->setParameter("stroke", 0.0f);
     render(1);
 
-    const auto shape = processor->chords.midiShape(62, c.quality, 0, -1, processor->guitarSetup());
+    const auto shape = processor->chordLibrary().midiShape(62, c.quality, 0, -1, processor->guitarSetup());
     ASSERT_GT(shape.voices(), 0);
     // The fingering is a D chord of that quality: the root sounds, and nothing outside the chord.
-    ASSERT_LT((size_t)c.quality, processor->chords.qualities.size());
-    const auto* quality = &processor->chords.qualities[(size_t)c.quality];
+    ASSERT_LT((size_t)c.quality, processor->chordLibrary().qualities.size());
+    const auto* quality = &processor->chordLibrary().qualities[(size_t)c.quality];
     bool rootSounds = false;
     for (int s = 0; s < 6; ++s)
     {
@@ -244,19 +244,19 @@ TEST_P(ChordKeyTest, KeySixtyTwoStrumsTheDChordOnItsShapesStrings)
         processor->processBlock(buffer, m);
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
         for (int s = 0; s < 6; ++s)
-            if (firstBlock[(size_t)s] < 0 && processor->engine.frets[(size_t)s].load() >= 0)
+            if (firstBlock[(size_t)s] < 0 && processor->soundingFret(s) >= 0)
                 firstBlock[(size_t)s] = b;
     }
 
-    EXPECT_EQ(processor->engine.liveRoot.load(), 2);
-    EXPECT_EQ(processor->engine.liveNote.load(), 62);
+    EXPECT_EQ(processor->liveChordRoot(), 2);
+    EXPECT_EQ(processor->liveChordNote(), 62);
     EXPECT_EQ(processor->selectedShape().frets, shape.frets);
     EXPECT_TRUE(processor->chordName().startsWith("D"));
     int previous = -1;
     for (int s = 0; s < 6; ++s)
     {
         SCOPED_TRACE(s);
-        EXPECT_EQ(processor->engine.frets[(size_t)s].load(), shape.frets[(size_t)s]);
+        EXPECT_EQ(processor->soundingFret(s), shape.frets[(size_t)s]);
         if (shape.frets[(size_t)s] >= 0)
         {
             EXPECT_GE(firstBlock[(size_t)s], previous); // a down strum: low strings first
@@ -400,13 +400,13 @@ TEST_P(CommandTest, EditorCommandsPlayOnTheNextBlock)
     {
         render(1);
         for (int s = 0; s < 6; ++s)
-            if (began[(size_t)s] < 0 && processor->engine.frets[(size_t)s].load() >= 0)
+            if (began[(size_t)s] < 0 && processor->soundingFret(s) >= 0)
                 began[(size_t)s] = b;
     }
     for (int s = 0; s < 6; ++s)
     {
         const int expected = c.frets[(size_t)s] == 99 ? shape.frets[(size_t)s] : c.frets[(size_t)s];
-        EXPECT_EQ(processor->engine.frets[(size_t)s].load(), expected) << s;
+        EXPECT_EQ(processor->soundingFret(s), expected) << s;
     }
     if (c.command.kind == GuitarCommand::StrumDown || c.command.kind == GuitarCommand::StrumUp)
     {
@@ -438,16 +438,16 @@ TEST_F(ProcessorEngineTest, AStopThroughAFullQueueSilencesTheEngineAndDropsTheQu
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 52, (juce::uint8)100), 0);
     render(4, midi);
-    ASSERT_GT(processor->engine.activeVoices.load(), 0);
+    ASSERT_GT(processor->activeVoices(), 0);
     while (processor->enqueue({GuitarCommand::Pluck, 1, 3, 0.8f}))
     {
     }
     EXPECT_TRUE(processor->enqueue({GuitarCommand::Stop, 0, 0, 0.8f}));
     const auto out = render(2);
-    EXPECT_EQ(processor->engine.activeVoices.load(), 0);
+    EXPECT_EQ(processor->activeVoices(), 0);
     for (float x : out)
         ASSERT_EQ(x, 0.0f); // the queued plucks were discarded with the stop
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ(processor->engine.frets[(size_t)s].load(), -1);
+        EXPECT_EQ(processor->soundingFret(s), -1);
 }
 } // namespace

@@ -89,7 +89,7 @@ TEST_F(ProcessorLayout, LaterEffectParametersCarryTheEffectTable)
     for (int i = 0; i < fxParameterCount; ++i)
     {
         const auto& row = fxParameters()[i];
-        auto* p = processor.state.getParameter(row.id);
+        auto* p = processor.parameters().getParameter(row.id);
         ASSERT_NE(p, nullptr) << row.id;
         const auto& range = p->getNormalisableRange();
         EXPECT_FLOAT_EQ(range.start, row.minimum) << row.id;
@@ -105,22 +105,22 @@ TEST_F(ProcessorLayout, LaterEffectParametersCarryTheEffectTable)
 
 TEST_F(ProcessorLayout, ChoiceTextsFollowTheirSources)
 {
-    auto* quality = dynamic_cast<juce::AudioParameterChoice*>(processor.state.getParameter("quality"));
+    auto* quality = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters().getParameter("quality"));
     ASSERT_NE(quality, nullptr);
-    ASSERT_EQ(quality->choices.size(), int(processor.chords.qualities.size()));
+    ASSERT_EQ(quality->choices.size(), int(processor.chordLibrary().qualities.size()));
     for (int q = 0; q < quality->choices.size(); ++q)
-        EXPECT_EQ(quality->choices[q], processor.chords.qualities[size_t(q)].name);
+        EXPECT_EQ(quality->choices[q], processor.chordLibrary().qualities[size_t(q)].name);
 
-    auto* bass = dynamic_cast<juce::AudioParameterChoice*>(processor.state.getParameter("bass"));
-    auto* root = dynamic_cast<juce::AudioParameterChoice*>(processor.state.getParameter("root"));
+    auto* bass = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters().getParameter("bass"));
+    auto* root = dynamic_cast<juce::AudioParameterChoice*>(processor.parameters().getParameter("root"));
     for (int p = 0; p < 12; ++p)
     {
         EXPECT_EQ(root->choices[p], ChordLibrary::pitchName(p));
         EXPECT_EQ(bass->choices[p + 1], ChordLibrary::pitchName(p));
     }
-    EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice*>(processor.state.getParameter("delaySync"))->choices,
+    EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice*>(processor.parameters().getParameter("delaySync"))->choices,
               fxStyles(FxPage::Delay));
-    EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice*>(processor.state.getParameter("division"))->choices,
+    EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice*>(processor.parameters().getParameter("division"))->choices,
               juce::StringArray({"1/4", "1/8", "1/16", "1/8 triplet"}));
 }
 
@@ -128,7 +128,7 @@ TEST_F(ProcessorLayout, SwitchesReadBackCleanly)
 {
     for (const char* id : {"toneOn", "limiterOn", "stringA", "arp", "legato"})
     {
-        auto* p = processor.state.getParameter(id);
+        auto* p = processor.parameters().getParameter(id);
         ASSERT_NE(p, nullptr) << id;
         const struct
         {

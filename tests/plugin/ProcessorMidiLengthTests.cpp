@@ -72,7 +72,7 @@ protected:
     // Every channel-1 control the truncated messages could have touched, at its reset value.
     void expectControlsUntouched() const
     {
-        const auto& engine = sound->processor.engine;
+        const auto& engine = sound->processor.engineForTests();
         EXPECT_EQ(engine.channelPitchBend(1), 1.0f);
         EXPECT_EQ(engine.channelVolume(1), 1.0f);
         EXPECT_EQ(engine.channelModulation(1), 0.0f);
@@ -85,7 +85,7 @@ protected:
     int soundingStrings() const
     {
         int n = 0;
-        for (const auto& fret : sound->processor.engine.frets)
+        for (const auto& fret : sound->processor.engineForTests().frets)
             n += fret.load() >= 0 ? 1 : 0;
         return n;
     }
@@ -98,8 +98,8 @@ TEST_P(TruncatedMidiTest, AloneItIsIgnored)
     juce::MidiBuffer midi;
     addTruncated(midi, 0);
     EXPECT_EQ(render(midi, 8), 0.0f);
-    EXPECT_EQ(sound->processor.engine.activeVoices.load(), 0);
-    EXPECT_EQ(sound->processor.engine.queuedEvents(), 0);
+    EXPECT_EQ(sound->processor.activeVoices(), 0);
+    EXPECT_EQ(sound->processor.engineForTests().queuedEvents(), 0);
     expectControlsUntouched();
 }
 
@@ -110,7 +110,7 @@ TEST_P(TruncatedMidiTest, TheCompleteMessagesAroundItStillPlay)
     addTruncated(midi, 0);
     midi.addEvent(juce::MidiMessage::noteOn(1, 67, (juce::uint8)100), 1);
     EXPECT_GT(render(midi, 8), 0.01f);
-    EXPECT_EQ(sound->processor.engine.activeVoices.load(), 2);
+    EXPECT_EQ(sound->processor.activeVoices(), 2);
     EXPECT_EQ(soundingStrings(), 2);
     expectControlsUntouched();
 }

@@ -123,11 +123,11 @@ TEST_F(StateTest, RoundTripIntoAFreshInstance)
 {
     ASSERT_EQ(rangedParameters(source).size(), 89u);
     scramble(source);
-    source.fxPage.store(5);
-    source.performancePage.store(1);
-    auto baseline = source.presets.values(source.presets.snapshot());
+    source.setEffectsPage(5);
+    source.setInstrumentPage(1);
+    auto baseline = source.presetStore().values(source.presetStore().snapshot());
     baseline[4] += 1.0f; // the saved sound differs from the live one in one value: it shows edited
-    source.presets.remember({"Night Set", "Night Set.kacoustic", -1, false}, baseline);
+    source.presetStore().remember({"Night Set", "Night Set.kacoustic", -1, false}, baseline);
 
     const auto expected = valuesOf(source);
     for (size_t i = 0; i < expected.size(); ++i)
@@ -138,20 +138,20 @@ TEST_F(StateTest, RoundTripIntoAFreshInstance)
     const auto restored = valuesOf(target);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_FLOAT_EQ(restored[i], expected[i]) << rangedParameters(target)[i]->getParameterID();
-    EXPECT_EQ(target.fxPage.load(), 5);
-    EXPECT_EQ(target.performancePage.load(), 1);
-    const auto selection = target.presets.selection();
+    EXPECT_EQ(target.effectsPage(), 5);
+    EXPECT_EQ(target.instrumentPage(), 1);
+    const auto selection = target.presetStore().selection();
     EXPECT_EQ(selection.name, "Night Set");
     EXPECT_EQ(selection.file, "Night Set.kacoustic");
     EXPECT_EQ(selection.factory, -1);
     EXPECT_TRUE(selection.edited) << "the baseline travels with the state";
-    EXPECT_TRUE(target.resetRequested.load()) << "the next block starts from silence";
+    EXPECT_TRUE(target.resetFlagForTests().load()) << "the next block starts from silence";
 
     // A factory sound as the current sound comes back as well.
     source.loadPreset(3);
     restore(target, stateOf(source));
-    EXPECT_EQ(target.presets.selection().factory, 3);
-    EXPECT_EQ(target.presets.selection().name, "");
+    EXPECT_EQ(target.presetStore().selection().factory, 3);
+    EXPECT_EQ(target.presetStore().selection().name, "");
 }
 
 TEST_F(StateTest, ARestoreWaitsForTheRunningBlock)
@@ -176,17 +176,17 @@ TEST_F(StateTest, ARestoreWaitsForTheRunningBlock)
         juce::Thread::sleep(200);
         EXPECT_FALSE(finished.load());
         EXPECT_EQ(valuesOf(target), before) << "no parameter changes while the block runs";
-        EXPECT_FALSE(target.resetRequested.load());
+        EXPECT_FALSE(target.resetFlagForTests().load());
     }
     host.join();
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(valuesOf(target), expected);
-    EXPECT_TRUE(target.resetRequested.load());
+    EXPECT_TRUE(target.resetFlagForTests().load());
 }
 
 TEST_F(StateTest, TheDocument)
 {
-    source.fxPage.store(2);
+    source.setEffectsPage(2);
     const auto xml = xmlOf(stateOf(source));
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), "KelmoAcousticState");
@@ -215,16 +215,16 @@ TEST_F(StateTest, OlderDocumentsAreCompleted)
         xml->removeChildElement(xml->getChildByAttribute("id", id), true);
     xml->removeAttribute("fxPage");
     xml->removeAttribute("performancePage");
-    target.fxPage.store(3);
-    target.performancePage.store(1);
+    target.setEffectsPage(3);
+    target.setInstrumentPage(1);
 
     restore(target, capture(*xml));
     EXPECT_EQ(target.value("legato"), 0.0f)
         << "a document from before smooth chord changes restores them off";
     EXPECT_EQ(target.value("capo"), 0.0f);
     EXPECT_EQ(target.value("tuneLowE"), 40.0f);
-    EXPECT_EQ(target.fxPage.load(), 0);
-    EXPECT_EQ(target.performancePage.load(), 0);
+    EXPECT_EQ(target.effectsPage(), 0);
+    EXPECT_EQ(target.instrumentPage(), 0);
 }
 
 TEST_F(StateTest, PagesAndValuesAreKeptInRange)
@@ -250,8 +250,8 @@ TEST_F(StateTest, PagesAndValuesAreKeptInRange)
         xml->setAttribute("fxPage", c.fxPage);
         xml->setAttribute("performancePage", c.performancePage);
         restore(target, capture(*xml));
-        EXPECT_EQ(target.fxPage.load(), c.expectedFx);
-        EXPECT_EQ(target.performancePage.load(), c.expectedPerformance);
+        EXPECT_EQ(target.effectsPage(), c.expectedFx);
+        EXPECT_EQ(target.instrumentPage(), c.expectedPerformance);
     }
 
     // Values that are no numbers count as missing; numbers beyond the range are clamped.
@@ -333,14 +333,14 @@ TEST_F(StateTest, WhatARestoreIgnores)
     {
         SCOPED_TRACE(c.what);
         const auto before = valuesOf(target);
-        target.fxPage.store(1);
-        target.presets.factorySelected(2);
-        target.resetRequested.store(false);
+        target.setEffectsPage(1);
+        target.presetStore().factorySelected(2);
+        target.resetFlagForTests().store(false);
         restore(target, c.data);
         EXPECT_EQ(valuesOf(target), before);
-        EXPECT_EQ(target.fxPage.load(), 1);
-        EXPECT_EQ(target.presets.selection().factory, 2);
-        EXPECT_FALSE(target.resetRequested.load());
+        EXPECT_EQ(target.effectsPage(), 1);
+        EXPECT_EQ(target.presetStore().selection().factory, 2);
+        EXPECT_FALSE(target.resetFlagForTests().load());
     }
     target.setStateInformation(nullptr, 0);
 }
@@ -373,13 +373,13 @@ TEST(ProcessorPrograms, OneDefaultProgram)
 TEST_F(StateTest, PresetFilesLoadThroughTheRestore)
 {
     scramble(source, 0.52f);
-    ASSERT_TRUE(source.presets.save("Stage", source.presets.snapshot(), false).wasOk());
+    ASSERT_TRUE(source.presetStore().save("Stage", source.presetStore().snapshot(), false).wasOk());
     const auto expected = valuesOf(source);
 
-    EXPECT_EQ(target.presets.load(temp.folder.getChildFile("Presets/Stage.kacoustic")), "");
+    EXPECT_EQ(target.presetStore().load(temp.folder.getChildFile("Presets/Stage.kacoustic")), "");
     EXPECT_EQ(valuesOf(target), expected);
-    EXPECT_TRUE(target.resetRequested.load());
-    const auto selection = target.presets.selection();
+    EXPECT_TRUE(target.resetFlagForTests().load());
+    const auto selection = target.presetStore().selection();
     EXPECT_EQ(selection.name, "Stage");
     EXPECT_EQ(selection.file, "Stage.kacoustic");
     EXPECT_FALSE(selection.edited);
@@ -392,7 +392,7 @@ TEST(StateDuringPlay, TheBlockAfterARestoreStartsFromSilence)
     const auto sounding = soundingprocessor::make();
     if (sounding == nullptr)
         GTEST_SKIP() << "no generated sample set in this run";
-    ASSERT_TRUE(sounding->ready()) << sounding->processor.samples->status();
+    ASSERT_TRUE(sounding->ready()) << sounding->processor.sampleLibrary().status();
     auto& p = sounding->processor;
     p.loadPreset(8); // long delay and reverb tails
     const auto saved = stateOf(p);
@@ -403,11 +403,11 @@ TEST(StateDuringPlay, TheBlockAfterARestoreStartsFromSilence)
     for (int block = 0; block < 20; ++block)
         peak = std::max(peak, sounding->block());
     ASSERT_GT(peak, 0.01f);
-    ASSERT_GT(p.engine.activeVoices.load(), 0);
+    ASSERT_GT(p.activeVoices(), 0);
 
     restore(p, saved);
     EXPECT_EQ(sounding->block(), 0.0f);
-    EXPECT_EQ(p.engine.activeVoices.load(), 0);
+    EXPECT_EQ(p.activeVoices(), 0);
     EXPECT_FLOAT_EQ(p.value("reverb"), 53.0f);
 
     p.enqueue({acoustic::GuitarCommand::StrumDown, 0, 0, 0.8f});

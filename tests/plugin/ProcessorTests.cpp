@@ -124,7 +124,7 @@ TEST_F(ProcessorTest, IntegerFieldsTruncateTheRawValue)
         float raw;
     } cases[] = {{"root", 4.9f}, {"voicing", 6.99f}, {"tuneA", 46.7f}, {"capo", 2.5f}, {"division", 2.6f}};
     for (const auto& c : cases)
-        processor.state.getRawParameterValue(c.id)->store(c.raw);
+        processor.parameters().getRawParameterValue(c.id)->store(c.raw);
     const auto s = processor.settings();
     EXPECT_EQ(s.root, 4);
     EXPECT_EQ(s.voicing, 6);
@@ -132,10 +132,10 @@ TEST_F(ProcessorTest, IntegerFieldsTruncateTheRawValue)
     EXPECT_EQ(s.setup.capo, 2);
     EXPECT_EQ(s.division, 2);
 
-    processor.state.getRawParameterValue("delaySync")->store(3.8f);
-    processor.state.getRawParameterValue("driveType")->store(1.4f);
-    processor.state.getRawParameterValue("compOn")->store(0.5f);
-    processor.state.getRawParameterValue("delayOn")->store(0.51f);
+    processor.parameters().getRawParameterValue("delaySync")->store(3.8f);
+    processor.parameters().getRawParameterValue("driveType")->store(1.4f);
+    processor.parameters().getRawParameterValue("compOn")->store(0.5f);
+    processor.parameters().getRawParameterValue("delayOn")->store(0.51f);
     const auto fx = processor.effectSettings();
     EXPECT_EQ(fx.delaySync, 3);
     EXPECT_EQ(fx.driveType, 1);
@@ -192,19 +192,19 @@ TEST_F(ProcessorTest, BlocksPublishTheTempoInUse)
     processor.setParameter("tempo", 90.0f);
     processor.prepareToPlay(48000.0, 512);
     render(2, 64);
-    EXPECT_NEAR(processor.hostTempo.load(), 90.0, 1e-3);
+    EXPECT_NEAR(processor.currentTempo(), 90.0, 1e-3);
 
     FakePlayHead head;
     head.position = transport(140.0, false);
     processor.setPlayHead(&head);
     render(2, 64);
-    EXPECT_DOUBLE_EQ(processor.hostTempo.load(), 140.0);
+    EXPECT_DOUBLE_EQ(processor.currentTempo(), 140.0);
     // The synced delay follows the tempo the audio thread used.
     EXPECT_DOUBLE_EQ(processor.effectSettings().bpm, 140.0);
 
     head.position = transport(0.0, true);
     render(2, 64);
-    EXPECT_NEAR(processor.hostTempo.load(), 90.0, 1e-3);
+    EXPECT_NEAR(processor.currentTempo(), 90.0, 1e-3);
     processor.setPlayHead(nullptr);
 }
 
@@ -221,15 +221,15 @@ TEST_F(ProcessorTest, FullQueueStillTakesAStopAndTheNextBlockDrainsIt)
     GuitarCommand pluck;
     pluck.kind = GuitarCommand::Pluck;
     EXPECT_FALSE(processor.enqueue(pluck));
-    EXPECT_FALSE(processor.resetRequested.load());
+    EXPECT_FALSE(processor.resetFlagForTests().load());
 
     GuitarCommand stop;
     stop.kind = GuitarCommand::Stop;
     EXPECT_TRUE(processor.enqueue(stop));
-    EXPECT_TRUE(processor.resetRequested.load());
+    EXPECT_TRUE(processor.resetFlagForTests().load());
 
     render(2, 512);
-    EXPECT_FALSE(processor.resetRequested.load());
+    EXPECT_FALSE(processor.resetFlagForTests().load());
     EXPECT_EQ(processor.pendingCommands(), 0);
 
     // The whole queue is free again.
@@ -285,20 +285,20 @@ TEST_F(ProcessorTest, MeterHoldsThePeakAndFallsWithA120msTimeConstant)
 {
     const double rate = 48000.0;
     processor.prepareToPlay(rate, 512);
-    processor.outputLevel.store(0.8f);
+    processor.outputPeakForTests().store(0.8f);
     render(2, 480);
-    EXPECT_NEAR(processor.outputLevel.load(), 0.8 * std::exp(-480.0 / (0.12 * rate)), 1e-6);
+    EXPECT_NEAR(processor.outputPeak(), 0.8 * std::exp(-480.0 / (0.12 * rate)), 1e-6);
 
     // The fall does not depend on how the time is cut into blocks.
-    processor.outputLevel.store(0.8f);
+    processor.outputPeakForTests().store(0.8f);
     for (int i = 0; i < 10; ++i)
         render(2, 48);
-    EXPECT_NEAR(processor.outputLevel.load(), 0.8 * std::exp(-480.0 / (0.12 * rate)), 1e-5);
+    EXPECT_NEAR(processor.outputPeak(), 0.8 * std::exp(-480.0 / (0.12 * rate)), 1e-5);
 
     // A level that has fallen below -100 dB reads as silence.
-    processor.outputLevel.store(0.0000105f);
+    processor.outputPeakForTests().store(0.0000105f);
     render(2, 512);
-    EXPECT_EQ(processor.outputLevel.load(), 0.0f);
+    EXPECT_EQ(processor.outputPeak(), 0.0f);
 }
 
 TEST_F(ProcessorTest, TailLength)
@@ -339,12 +339,12 @@ TEST_F(ProcessorTest, TailLength)
 
     // Synced: "1/4 dotted" is 1.5 beats at 120 bpm = 0.75 s per repeat.
     processor.setParameter("delaySync", 5.0f);
-    processor.hostTempo.store(120.0);
+    processor.tempoForTests().store(120.0);
     EXPECT_NEAR(processor.getTailLengthSeconds(), 14.0 + 8 * 0.75, 1e-5);
     // Tempo is held to 30..300 bpm for the tail.
-    processor.hostTempo.store(10.0);
+    processor.tempoForTests().store(10.0);
     EXPECT_NEAR(processor.getTailLengthSeconds(), 14.0 + 8 * 1.5 * 2.0, 1e-5);
-    processor.hostTempo.store(100.0);
+    processor.tempoForTests().store(100.0);
     processor.setParameter("delaySync", 0.0f);
 
     // Feedback 0: one repeat; feedback 85: ceil(ln 0.0001 / ln 0.85) = 57.
@@ -399,6 +399,6 @@ TEST_F(ProcessorTest, SelectedChordFollowsTheParameters)
     processor.setParameter("root", 2.0f); // D major
     const auto shape = processor.selectedShape();
     EXPECT_GT(shape.voices(), 0);
-    EXPECT_EQ(shape, processor.chords.playableShape(2, 0, 0, -1, processor.guitarSetup()));
+    EXPECT_EQ(shape, processor.chordLibrary().playableShape(2, 0, 0, -1, processor.guitarSetup()));
     EXPECT_EQ(processor.chordName(), "D");
 }

@@ -21,7 +21,7 @@ struct SoundingProcessor
           samplesVariable(acoustic::SampleLibrary::environmentVariable, samples.getFullPathName()),
           processor(home.folder.getChildFile("Presets"))
     {
-        auto& library = *processor.samples;
+        auto& library = processor.sampleLibrary();
         library.waitUntilReady(120000);
         if (library.set(0) == nullptr || library.set(1) == nullptr)
         {
@@ -34,7 +34,7 @@ struct SoundingProcessor
 
     bool ready() const
     {
-        return processor.samples->set(0) != nullptr && processor.samples->set(1) != nullptr;
+        return processor.sampleLibrary().set(0) != nullptr && processor.sampleLibrary().set(1) != nullptr;
     }
 
     // Renders one block without MIDI; returns its peak over both channels.

@@ -52,7 +52,7 @@ protected:
         MidiTimeline timeline;
         EXPECT_EQ(timeline.build(file, 120.0), juce::String());
         AcousticProcessor processor(home.getChildFile("presets"));
-        auto& library = *processor.samples;
+        auto& library = processor.sampleLibrary();
         if (!library.waitUntilReady(120000) || library.root() != root)
         {
             library.requestRoot(root, false);
@@ -70,7 +70,7 @@ protected:
                                        out.right.insert(out.right.end(), r, r + n);
                                        return true;
                                    });
-        out.hostTempo = processor.hostTempo.load();
+        out.hostTempo = processor.currentTempo();
         return out;
     }
 

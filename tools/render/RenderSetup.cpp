@@ -26,7 +26,7 @@ juce::String rangeText(const juce::RangedAudioParameter& p)
 juce::String setFromText(AcousticProcessor& processor, const juce::String& id, const juce::String& text,
                          const juce::String& optionLabel)
 {
-    auto* parameter = processor.state.getParameter(id);
+    auto* parameter = processor.parameters().getParameter(id);
     if (parameter == nullptr)
         return "unknown parameter " + id.quoted('\'') + " (see --list)";
     float value = 0.0f;
@@ -142,7 +142,7 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
 {
     if (o.sound.isNotEmpty())
     {
-        const auto names = processor.presets.factorySounds();
+        const auto names = processor.presetStore().factorySounds();
         const int index = findSound(names, o.sound);
         if (index < 0)
             return "unknown sound " + o.sound.quoted('\'') + " (choose 1-" + juce::String(names.size()) +
@@ -154,7 +154,7 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(o.preset);
         if (!file.existsAsFile())
             return "cannot find the preset " + file.getFullPathName();
-        if (auto problem = processor.presets.load(file); problem.isNotEmpty())
+        if (auto problem = processor.presetStore().load(file); problem.isNotEmpty())
             return "cannot load the preset " + file.getFullPathName() + ": " + problem;
     }
     if (o.mode.isNotEmpty())
@@ -166,7 +166,7 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
     }
     if (o.quality.isNotEmpty())
     {
-        const int index = findQuality(processor.chords, o.quality);
+        const int index = findQuality(processor.chordLibrary(), o.quality);
         if (index < 0)
             return "unknown chord quality " + o.quality.quoted('\'') +
                    " (a name such as \"Minor seventh\" or a symbol such as m7; see --list)";
@@ -174,11 +174,11 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
     }
     if (o.tuning.isNotEmpty())
     {
-        const int index = findTuning(processor.tunings, o.tuning);
+        const int index = findTuning(processor.tuningLibrary(), o.tuning);
         if (index < 0)
         {
             juce::StringArray names;
-            for (const auto& t : processor.tunings.presets)
+            for (const auto& t : processor.tuningLibrary().presets)
                 names.add(t.name);
             return "unknown tuning " + o.tuning.quoted('\'') + " (choose one of: " + names.joinIntoString(", ") +
                    ")";
@@ -213,14 +213,14 @@ juce::String listing(AcousticProcessor& processor)
 {
     juce::String out;
     out << "Factory sounds (--sound):\n";
-    const auto names = processor.presets.factorySounds();
+    const auto names = processor.presetStore().factorySounds();
     for (int i = 0; i < names.size(); ++i)
         out << juce::String(i + 1).paddedLeft(' ', 4) << "  " << names[i] << "\n";
     out << "\nTunings (--tuning):\n";
-    for (const auto& t : processor.tunings.presets)
+    for (const auto& t : processor.tuningLibrary().presets)
         out << "    " << t.name << "\n";
     out << "\nChord qualities (--chord-quality, symbol or name):\n";
-    for (const auto& q : processor.chords.qualities)
+    for (const auto& q : processor.chordLibrary().qualities)
         out << "    " << (q.suffix.isEmpty() ? juce::String("maj") : q.suffix).paddedRight(' ', 10) << q.name << "\n";
     out << "\nParameters (--set ID=VALUE):\n";
     for (auto* p : processor.getParameters())

@@ -82,7 +82,7 @@ int run(const RenderOptions& options)
         std::fprintf(stderr, "kelmo-render: note: %s has its own tempo; --tempo only sets the instrument's\n",
                      options.input.toRawUTF8());
 
-    auto& library = *processor.samples;
+    auto& library = processor.sampleLibrary();
     const bool ready = library.waitUntilReady(120000);
     const auto root = library.root().getFullPathName();
     if (!ready)

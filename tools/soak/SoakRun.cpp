@@ -47,8 +47,8 @@ public:
     {
         juce::TemporaryFile presetFolder;
         acoustic::AcousticProcessor processor(presetFolder.getFile());
-        report.samplesReady = processor.samples->waitUntilReady(120000);
-        report.samplesStatus = processor.samples->status();
+        report.samplesReady = processor.sampleLibrary().waitUntilReady(120000);
+        report.samplesStatus = processor.sampleLibrary().status();
         if (!report.samplesReady)
             return report;
 
