@@ -10,7 +10,6 @@ namespace acoustic
 {
 namespace
 {
-const juce::Identifier paramType("PARAM");
 const juce::Identifier idProperty("id");
 const juce::Identifier valueProperty("value");
 const juce::Identifier schemaProperty("schema");
@@ -86,31 +85,19 @@ void AcousticProcessor::setStateInformation(const void* data, int size)
     // listeners could still read a second one: a damaged value there reached a parameter as NaN.
     keepFirstChildPerId(tree);
 
-    // Complete the document: a parameter it lacks gets its default, except "legato", which did
-    // not exist when such documents were written and so restores off, as they sounded then. A
-    // value that is not a finite number would reach the engine as NaN or infinity, so it counts
-    // as missing.
+    // A value that is not a finite number would reach the engine as NaN or infinity: it takes the
+    // parameter's default. Then the document is completed as a preset file is.
     for (auto* parameter : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
         if (ranged == nullptr)
             continue;
-        const auto id = ranged->getParameterID();
-        const float fallback = ranged->convertFrom0to1(ranged->getDefaultValue());
-        auto child = tree.getChildWithProperty(idProperty, id);
-        if (!child.isValid())
-        {
-            juce::ValueTree added(paramType);
-            added.setProperty(idProperty, id, nullptr);
-            added.setProperty(valueProperty, id == "legato" ? 0.0f : fallback, nullptr);
-            tree.appendChild(added, nullptr);
-        }
-        else if (child.hasProperty(valueProperty) &&
-                 !kelmo::readPresetNumber(child.getProperty(valueProperty).toString()).has_value())
-        {
-            child.setProperty(valueProperty, fallback, nullptr);
-        }
+        auto child = tree.getChildWithProperty(idProperty, ranged->getParameterID());
+        if (child.hasProperty(valueProperty) &&
+            !kelmo::readPresetNumber(child.getProperty(valueProperty).toString()).has_value())
+            child.setProperty(valueProperty, ranged->convertFrom0to1(ranged->getDefaultValue()), nullptr);
     }
+    presets.addMissingParameters(tree);
 
     fxPage.store(juce::jlimit(0, fxPageCount - 1, GuitarPresets::integerProperty(tree, fxPageProperty, 0)));
     performancePage.store(GuitarPresets::integerProperty(tree, performancePageProperty, 0) > 0 ? 1 : 0);

@@ -128,20 +128,26 @@ juce::Result GuitarPresets::validate(juce::ValueTree& tree, bool lenient) const
     }
 
     for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        if (seen[i])
-            continue;
-        const auto id = parameters[i]->getParameterID();
-        if (static_cast<int>(i) < required)
-            return juce::Result::fail("Missing parameter: " + id);
+        if (!seen[i] && static_cast<int>(i) < required)
+            return juce::Result::fail("Missing parameter: " + parameters[i]->getParameterID());
+    addMissingParameters(tree);
+    return juce::Result::ok();
+}
 
-        // A state saved before "Smooth chord changes" existed sounded without it.
+void GuitarPresets::addMissingParameters(juce::ValueTree& tree) const
+{
+    static const juce::Identifier paramType("PARAM"), idProperty("id"), valueProperty("value");
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto id = parameters[i]->getParameterID();
+        if (tree.getChildWithProperty(idProperty, id).isValid())
+            continue;
+        // A document saved before "Smooth chord changes" existed sounded without it.
         juce::ValueTree child(paramType);
         child.setProperty(idProperty, id, nullptr);
         child.setProperty(valueProperty, id == "legato" ? 0.0f : defaultValue(static_cast<int>(i)), nullptr);
         tree.appendChild(child, nullptr);
     }
-    return juce::Result::ok();
 }
 
 juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::ValueTree& tree) const

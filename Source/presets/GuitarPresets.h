@@ -60,6 +60,11 @@ public:
     // no meaning. Message thread.
     juce::Result read(const juce::File& file, Entry& entry, juce::ValueTree& tree) const;
 
+    // Gives the tree a PARAM child for every parameter it has none for, holding the value a
+    // document written before that parameter existed stands for: its default, except "legato"
+    // (off). Preset files and host states are completed alike. Any non-real-time thread.
+    void addMissingParameters(juce::ValueTree& tree) const;
+
     // The readable presets in the folder sorted by name ignoring case, then by full path. Fails
     // (with `out` still holding the good entries) when some files could not be read. Message thread.
     juce::Result list(std::vector<Entry>& out) const;
