@@ -62,6 +62,9 @@ bool AcousticProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 void AcousticProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    // What the first block keeps should it overlap a restore.
+    blockSettings = settings();
+    blockEffects = effectSettings();
     engine.prepare(newSampleRate);
     effects.prepare(newSampleRate, maximumBlockSize, effectSettings());
     // The drive's oversampler delays the whole chain; the host compensates for it.
@@ -86,17 +89,12 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (isNonRealtime() && samples->loading.load())
         samples->waitUntilReady(120000);
 
-    auto s = settings();
-    if (auto* head = getPlayHead())
-        applyHost(s, head->getPosition(), wrapperType == wrapperType_Standalone);
-    hostTempo.store(s.tempo);
+    const bool restored = takeBlockSettings();
+    engine.setSettings(blockSettings);
+    engine.setBank(samples->set(juce::jlimit(0, SampleLibrary::numSlots - 1, blockSettings.mode)));
+    effects.setSettings(blockEffects);
 
-    engine.setSettings(s);
-    engine.setBank(samples->set(juce::jlimit(0, SampleLibrary::numSlots - 1, s.mode)));
-    // Read after the host tempo is stored, so a synced delay follows the host.
-    effects.setSettings(effectSettings());
-
-    const bool reset = resetRequested.exchange(false);
+    const bool reset = resetRequested.exchange(false) || restored;
     if (reset)
     {
         engine.stop();
@@ -109,6 +107,30 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     updateMeter(buffer);
     // The instrument produces no MIDI.
     midi.clear();
+}
+
+bool AcousticProcessor::takeBlockSettings() noexcept
+{
+    const auto before = restoreCount.load();
+    auto s = settings();
+    if (auto* head = getPlayHead())
+        applyHost(s, head->getPosition(), wrapperType == wrapperType_Standalone);
+    // The tempo is published first, so a synced delay follows the host.
+    const double lastTempo = hostTempo.exchange(s.tempo);
+    const auto fx = effectSettings();
+
+    // A restore that began or ended while the parameters were read may have left them half
+    // replaced: this block plays on with the last block's settings instead.
+    if ((before & 1u) != 0 || restoreCount.load() != before)
+    {
+        hostTempo.store(lastTempo);
+        return false;
+    }
+    blockSettings = s;
+    blockEffects = fx;
+    const bool restored = before != appliedRestoreCount;
+    appliedRestoreCount = before;
+    return restored;
 }
 
 void AcousticProcessor::cutEffects(juce::AudioBuffer<float>& buffer, int& start, int i) noexcept

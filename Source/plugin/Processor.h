@@ -120,8 +120,9 @@ public:
     // Host state: the "KelmoAcousticState" document (schema 4, both pages, the preset selection)
     // as a binary XML capture. A restore completes older documents, ignores anything that is not
     // this instrument's state, and resets the engine and effects at the next block. Whatever
-    // thread the host calls them on (normally the message thread); the restore briefly holds the
-    // callback lock.
+    // thread the host calls them on (normally the message thread). A restore takes no lock: the
+    // host hears of each parameter change while its audio thread goes on rendering, and blocks
+    // that overlap the restore keep the settings of the block before it.
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int size) override;
 
@@ -240,6 +241,20 @@ private:
     // Runs the effects over the samples rendered since the last cut and clears them, so their
     // tails end at sample i: an All Sound Off or the stop key. Audio thread; real-time safe.
     void cutEffects(juce::AudioBuffer<float>& buffer, int& start, int i) noexcept;
+
+    // Reads the block's settings, or keeps the last block's while a restore is replacing the
+    // parameters, so no block plays part of one state and part of another. Returns whether the
+    // engine and the effects must start from silence because a restore has completed since the
+    // last block. Audio thread; real-time safe.
+    bool takeBlockSettings() noexcept;
+
+    // Odd while setStateInformation replaces the parameters: it counts up once before and once
+    // after, and the audio thread compares the count before and after it reads them.
+    std::atomic<std::uint32_t> restoreCount{0};
+    // Audio thread only: the snapshots of the last block and the restore count they followed.
+    EngineSettings blockSettings{};
+    FxSettings blockEffects{};
+    std::uint32_t appliedRestoreCount = 0;
 
     // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
     std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fxValues{};

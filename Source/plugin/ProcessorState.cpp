@@ -102,12 +102,14 @@ void AcousticProcessor::setStateInformation(const void* data, int size)
     fxPage.store(juce::jlimit(0, fxPageCount - 1, GuitarPresets::integerProperty(tree, fxPageProperty, 0)));
     performancePage.store(GuitarPresets::integerProperty(tree, performancePageProperty, 0) > 0 ? 1 : 0);
 
-    {
-        // No block may run while the whole state changes; the next one starts from silence.
-        const juce::ScopedLock lock(getCallbackLock());
-        state.replaceState(tree);
-        resetRequested.store(true);
-    }
+    // Replacing the state tells the host of every parameter it changes, so it runs without the
+    // callback lock: the host may take its own locks meanwhile, and its audio thread must not wait
+    // for it. Blocks rendered meanwhile keep the settings they had; the first block after the
+    // restore reads the whole new state and starts from silence.
+    restoreCount.fetch_add(1);
+    state.replaceState(tree);
+    restoreCount.fetch_add(1);
+    resetRequested.store(true);
     presets.restoreMetadata(tree);
 }
 

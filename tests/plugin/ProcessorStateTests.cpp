@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <utility>
 #include <thread>
 
 using acoustic::AcousticProcessor;
@@ -154,34 +157,93 @@ TEST_F(StateTest, RoundTripIntoAFreshInstance)
     EXPECT_EQ(target.presetStore().selection().name, "");
 }
 
-TEST_F(StateTest, ARestoreWaitsForTheRunningBlock)
+namespace
 {
-    scramble(source, 0.64f);
-    const auto saved = stateOf(source);
-    const auto expected = valuesOf(source);
-    const auto before = valuesOf(target);
-    ASSERT_NE(before, expected);
+// The host's side of a restore: JUCE's wrappers pass every parameter change of the instrument to
+// the host, which may take locks of its own and expects its audio thread never to wait for them.
+// This stand-in records each change and whether the instrument's audio callback lock was held at
+// that moment (asked from a second thread, since the lock is re-entrant for the one holding it).
+struct HostStandIn : juce::AudioProcessorListener
+{
+    explicit HostStandIn(AcousticProcessor& p) : processor(p) { processor.addListener(this); }
+    ~HostStandIn() override { processor.removeListener(this); }
 
-    std::atomic<bool> finished{false};
-    std::thread host;
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
     {
-        // An audio block holds the callback lock while it runs.
-        const juce::ScopedLock block(target.getCallbackLock());
-        host = std::thread(
+        ++changes;
+        bool free = false;
+        std::thread probe(
             [&]
             {
-                restore(target, saved);
-                finished.store(true);
+                free = processor.getCallbackLock().tryEnter();
+                if (free)
+                    processor.getCallbackLock().exit();
             });
-        juce::Thread::sleep(200);
-        EXPECT_FALSE(finished.load());
-        EXPECT_EQ(valuesOf(target), before) << "no parameter changes while the block runs";
-        EXPECT_FALSE(target.resetFlagForTests().load());
+        probe.join();
+        if (!free)
+            ++changesUnderLock;
+        if (duringChange)
+            std::exchange(duringChange, nullptr)();
     }
-    host.join();
-    EXPECT_TRUE(finished.load());
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    AcousticProcessor& processor;
+    int changes = 0;
+    int changesUnderLock = 0;
+    // Runs once, inside the first parameter change: while the restore is half done.
+    std::function<void()> duringChange;
+};
+
+// One block as a host's audio thread runs it: under the processor's callback lock.
+void hostBlock(AcousticProcessor& p)
+{
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    const juce::ScopedLock lock(p.getCallbackLock());
+    p.processBlock(buffer, midi);
+}
+} // namespace
+
+TEST_F(StateTest, ARestoreTellsTheHostOfEachChangeWithoutHoldingTheAudioLock)
+{
+    scramble(source, 0.64f);
+    const auto expected = valuesOf(source);
+    HostStandIn host(target);
+    restore(target, stateOf(source));
+    EXPECT_GE(host.changes, 80) << "nearly every parameter moved";
+    EXPECT_EQ(host.changesUnderLock, 0);
     EXPECT_EQ(valuesOf(target), expected);
     EXPECT_TRUE(target.resetFlagForTests().load());
+}
+
+TEST_F(StateTest, BlocksDuringARestoreKeepTheSettingsTheyHadAndTheNextStartsFromTheNewState)
+{
+    scramble(source, 0.64f);
+    ASSERT_NE(source.value("strum"), target.value("strum"));
+    ASSERT_NE(source.value("capo"), target.value("capo"));
+    target.prepareToPlay(48000.0, 256);
+    hostBlock(target);
+    const auto before = target.engineForTests().currentSettings();
+
+    // The audio thread renders a block while the restore is half done; it must neither wait for
+    // the restore nor take the part of the new state that has arrived so far.
+    HostStandIn host(target);
+    std::future<void> block;
+    host.duringChange = [&] { block = std::async(std::launch::async, [&] { hostBlock(target); }); };
+    restore(target, stateOf(source));
+    ASSERT_TRUE(block.valid());
+    ASSERT_EQ(block.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the block waited";
+    const auto during = target.engineForTests().currentSettings();
+    EXPECT_EQ(during.strum, before.strum);
+    EXPECT_EQ(during.setup.capo, before.setup.capo);
+    EXPECT_EQ(during.setup.tuning, before.setup.tuning);
+    EXPECT_EQ(during.quality, before.quality);
+
+    hostBlock(target);
+    const auto after = target.engineForTests().currentSettings();
+    EXPECT_FLOAT_EQ(after.strum, source.value("strum"));
+    EXPECT_EQ(after.setup.capo, static_cast<int>(source.value("capo")));
+    EXPECT_FALSE(target.resetFlagForTests().load()) << "the block after the restore started from silence";
 }
 
 TEST_F(StateTest, TheDocument)
