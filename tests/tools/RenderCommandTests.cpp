@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE(writeMidi(midiFile({noteTrack({{0, 1, 60}, {1, 1, 64}})}), song));
         folder.getChildFile("garbage.mid").replaceWithText("RIFF nothing of the sort");
         ASSERT_TRUE(writeMidi(midiFile({tempoTrack({{0, 90}})}), folder.getChildFile("empty.mid")));
+        ASSERT_TRUE(writeMidi(midiFile({noteTrack({{0, 1, 36, 10}, {1, 1, 38, 10}})}), folder.getChildFile("drums.mid")));
         folder.getChildFile("existing.wav").replaceWithText("keep");
         folder.getChildFile("a-file").replaceWithText("x");
         folder.getChildFile("no-guitars").createDirectory();
@@ -88,6 +89,8 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{midi, "-o", out, "--set", "strum"}, 2, "expected identifier=value", false},
         {{midi, "-o", out, "--capo", "1", "--capo", "2"}, 2, "--capo is given more than once", false},
         {{midi, "-o", out, "--sound", "1", "--preset", "x.kacoustic"}, 2, "give one of them", false},
+        {{midi, "-o", out, "--channels", "1-9,11-17"}, 2, "expected MIDI channels 1-16 and ranges", false},
+        {{midi, "-o", out, "--channels=10-9"}, 2, "--channels '10-9': expected MIDI channels", false},
         // Names and values checked against the instrument.
         {{midi, "-o", out, "--sound", "Banjo Deluxe"}, 2, "unknown sound 'Banjo Deluxe'", false},
         {{midi, "-o", out, "--sound", "12"}, 2, "unknown sound '12'", false},
@@ -110,6 +113,7 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{path("missing.mid"), "-o", out}, 1, "cannot find the MIDI file", false},
         {{path("garbage.mid"), "-o", out}, 1, "not a readable Standard MIDI File", false},
         {{path("empty.mid"), "-o", out}, 1, "holds no notes", false},
+        {{path("drums.mid"), "-o", out, "--channels", "1-9,11-16"}, 1, "holds no notes on the chosen channels", false},
         {{midi, "-o", path("existing.wav")}, 1, "already exists (use --force", false},
         {{midi, "-o", path("missing/out.wav")}, 1, "does not exist", false},
         {{midi, "-o", path("a-file") + "/out.wav"}, 1, "cannot write", false},

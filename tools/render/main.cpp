@@ -76,7 +76,7 @@ int run(const RenderOptions& options)
     MidiTimeline timeline;
     // A file without a tempo plays at --tempo, else at the 120 beats per minute of the MIDI standard.
     const double fallbackBpm = options.tempo.isNotEmpty() ? double(processor.value("tempo")) : 120.0;
-    if (auto problem = timeline.read(absolute(options.input), fallbackBpm); problem.isNotEmpty())
+    if (auto problem = timeline.read(absolute(options.input), fallbackBpm, options.channels); problem.isNotEmpty())
         return fail(problem);
     if (options.tempo.isNotEmpty() && timeline.hasTempo && !options.quiet)
         std::fprintf(stderr, "kelmo-render: note: %s has its own tempo; --tempo only sets the instrument's\n",
