@@ -160,3 +160,63 @@ TEST_F(RenderCommand, RendersAndReportsLevels)
     // 2 beats at 120 bpm, one sample for the last event's moment, then the 1 s tail.
     EXPECT_EQ(out.getSize(), 44 + 6 * (48000 + 1 + 48000));
 }
+
+namespace
+{
+// Samples of the WAV's data at full scale (24-bit stereo, after the 44-byte header).
+juce::int64 samplesAtFullScale(const juce::File& wav)
+{
+    juce::MemoryBlock bytes;
+    if (!wav.loadFileAsData(bytes))
+        return -1;
+    const auto* b = static_cast<const unsigned char*>(bytes.getData());
+    juce::int64 count = 0;
+    for (size_t at = 44; at + 3 <= bytes.getSize(); at += 3)
+    {
+        int v = int(unsigned(b[at]) | unsigned(b[at + 1]) << 8 | unsigned(b[at + 2]) << 16);
+        if (v >= 0x800000)
+            v -= 0x1000000;
+        // The instrument's output stage clips at 0.999999: 8388600 as a 24-bit step.
+        count += std::abs(v) >= 8388600 ? 1 : 0;
+    }
+    return count;
+}
+} // namespace
+
+TEST_F(RenderCommand, ClippedSamplesAreCountedAndReported)
+{
+    if (quick == juce::File())
+        GTEST_SKIP() << "no generated sample set in this run";
+    const struct
+    {
+        juce::StringArray sets;
+        bool clips;
+    } cases[] = {
+        {{}, false},
+        {{"--set", "output=6", "--set", "limiterOn=off", "--set", "compress=100", "--set", "compMakeup=24"}, true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = folder.getChildFile("loud.wav");
+        juce::StringArray arguments{song.getFullPathName(), "-o",          out.getFullPathName(), "--samples",
+                                    quick.getFullPathName(), "--sound", "Studio Steel",        "--force"};
+        arguments.addArray(c.sets);
+        const auto result = runRender(arguments);
+        const auto label = c.sets.joinIntoString(" ");
+        ASSERT_EQ(result.exitCode, 0) << label << "\n" << result.output;
+        const auto clipped = samplesAtFullScale(out);
+        const auto warning = result.output.fromFirstOccurrenceOf("kelmo-render: warning: ", false, false)
+                                 .upToFirstOccurrenceOf("\n", false, false);
+        if (!c.clips)
+        {
+            EXPECT_EQ(clipped, 0) << label;
+            EXPECT_FALSE(result.output.contains("clipped")) << label << "\n" << result.output;
+            continue;
+        }
+        ASSERT_GT(clipped, 1) << label;
+        EXPECT_EQ(warning, juce::String(clipped) + " samples clipped at full scale: lower the output gain or "
+                                                              "turn the limiter on")
+            << result.output;
+        EXPECT_TRUE(result.output.contains("integrated (clipped)")) << result.output;
+    }
+}

@@ -116,7 +116,13 @@ int run(const RenderOptions& options)
     std::printf("%s: %.1f s, %d Hz, 24-bit stereo; peak %s, loudness %s integrated%s\n",
                 absolute(options.output).getFullPathName().toRawUTF8(), seconds, int(options.sampleRate),
                 levelText(peakDb, "dBFS").toRawUTF8(), levelText(meter.integratedLufs(), "LUFS").toRawUTF8(),
-                meter.peak() > 1.0 ? " (clipped)" : "");
+                meter.clippedSamples() > 0 ? " (clipped)" : "");
+    // Said even with --quiet: the file is written, but it is not what was meant.
+    if (const auto clipped = meter.clippedSamples(); clipped > 0)
+        std::fprintf(stderr,
+                     "kelmo-render: warning: %lld sample%s clipped at full scale: lower the output gain or turn "
+                     "the limiter on\n",
+                     (long long)clipped, clipped == 1 ? "" : "s");
     return 0;
 }
 } // namespace
