@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace render_test;
 
 namespace
@@ -218,5 +225,122 @@ TEST_F(RenderCommand, ClippedSamplesAreCountedAndReported)
                                                               "turn the limiter on")
             << result.output;
         EXPECT_TRUE(result.output.contains("integrated (clipped)")) << result.output;
+    }
+}
+
+namespace
+{
+// kelmo-render started on a terminal of its own, as a user runs it, so that it draws its
+// progress bar in place.
+struct TerminalRun
+{
+    pid_t pid = -1;
+    int terminal = -1;
+    std::string shown;
+
+    explicit TerminalRun(const juce::StringArray& arguments)
+    {
+        std::vector<std::string> words{KELMO_RENDER_PATH};
+        for (const auto& a : arguments)
+            words.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid == 0)
+        {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~TerminalRun()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (terminal >= 0)
+            close(terminal);
+    }
+
+    // Reads what the program writes for up to `ms` milliseconds, or until `until` holds.
+    void read(int ms, const std::function<bool()>& until = {})
+    {
+        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+        while (juce::Time::getMillisecondCounter() < end && !(until && until()))
+        {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0)
+            {
+                char buffer[4096];
+                const auto n = ::read(terminal, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                shown.append(buffer, size_t(n));
+            }
+        }
+    }
+
+    // Waits for the program's end; its wait status.
+    int finish()
+    {
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            read(20);
+        read(50);
+        pid = -1;
+        return status;
+    }
+};
+} // namespace
+
+TEST_F(RenderCommand, AnInterruptedRenderLeavesNoFileAndEndsItsProgressLine)
+{
+    if (quick == juce::File())
+        GTEST_SKIP() << "no generated sample set in this run";
+    // Four minutes of notes: long enough for the progress bar to be drawn before the signal.
+    juce::MidiMessageSequence track;
+    for (int beat = 0; beat < 480; ++beat)
+    {
+        track.addEvent(juce::MidiMessage::noteOn(1, 48 + beat % 24, 0.8f), beat * ticksPerQuarter);
+        track.addEvent(juce::MidiMessage::noteOff(1, 48 + beat % 24), (beat + 0.5) * ticksPerQuarter);
+    }
+    track.updateMatchedPairs();
+    const auto longSong = folder.getChildFile("long.mid");
+    ASSERT_TRUE(writeMidi(midiFile({track}), longSong));
+    const auto out = folder.getChildFile("long.wav");
+    const auto leftBehind = [&]
+    {
+        return folder.findChildFiles(juce::File::findFiles, false, ".long.wav.*.part").size() +
+               int(out.exists());
+    };
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        TerminalRun run({longSong.getFullPathName(), "-o", out.getFullPathName(), "--samples",
+                         quick.getFullPathName(), "--tail", "0"});
+        ASSERT_GT(run.pid, 0);
+        // Sent once the bar is drawn and audio is going into the temporary file.
+        run.read(20000, [&] { return run.shown.find('%') != std::string::npos; });
+        ASSERT_NE(run.shown.find('%'), std::string::npos) << run.shown;
+        ASSERT_EQ(leftBehind(), 1) << "the render is under way";
+        kill(run.pid, signal);
+        const int status = run.finish();
+
+        const bool killedBy = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+        const bool exitedWith = WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal;
+        EXPECT_TRUE(killedBy || exitedWith) << "wait status " << status;
+        EXPECT_EQ(leftBehind(), 0);
+        ASSERT_FALSE(run.shown.empty());
+        // A terminal turns the line end into "\r\n".
+        EXPECT_EQ(run.shown.back(), '\n') << run.shown;
+        EXPECT_EQ(run.shown.find("long.wav:"), std::string::npos) << "interrupted, not finished: " << run.shown;
+        // Each signal starts from an empty folder.
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, ".long.wav.*.part"))
+            file.deleteFile();
+        out.deleteFile();
     }
 }

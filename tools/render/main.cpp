@@ -1,6 +1,7 @@
 // kelmo-render: plays a Standard MIDI File through Kelmo Acoustic offline and writes a stereo
 // 24-bit WAV file. See `kelmo-render --help`.
 
+#include "Interrupt.h"
 #include "Loudness.h"
 #include "MidiTimeline.h"
 #include "OfflineRender.h"
@@ -60,9 +61,13 @@ int run(const RenderOptions& options)
     // Checked before anything slow happens, so a wrong path costs no waiting.
     WavOutput output;
     if (!options.list)
+    {
+        const InterruptsHeld held;
         if (auto problem = output.open(absolute(options.output), options.force, int(options.sampleRate));
             problem.isNotEmpty())
             return fail(problem);
+        removeOnInterrupt(output.temporaryFile().getFullPathName());
+    }
 
     AcousticProcessor processor(juce::File{});
     if (options.list)
@@ -109,8 +114,10 @@ int run(const RenderOptions& options)
     const double seconds = double(result.frames) / options.sampleRate;
     bar.finish(seconds, seconds);
 
-    if (auto problem = output.finish(); problem.isNotEmpty())
-        return fail(problem);
+    const auto written = output.finish();
+    removeOnInterrupt({});
+    if (written.isNotEmpty())
+        return fail(written);
 
     const double peakDb = LoudnessMeter::decibels(meter.peak());
     std::printf("%s: %.1f s, %d Hz, 24-bit stereo; peak %s, loudness %s integrated%s\n",
@@ -141,6 +148,7 @@ int main(int argc, char** argv)
     if (parsed.error.isNotEmpty())
         return fail(parsed.error + " (see kelmo-render --help)", 2);
 
+    installInterruptHandler();
     // The processor's parameter tree and the sample library need the framework's message
     // machinery; no window is ever opened.
     juce::ScopedJuceInitialiser_GUI framework;
