@@ -109,7 +109,7 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{midi, "-o", out, "--stroke", "sideways"}, 2, "choose down, up or pick", false},
         {{midi, "-o", out, "--auto-pick", "maybe"}, 2, "choose on or off", false},
         {{midi, "-o", out, "--set", "nosuch=1"}, 2, "unknown parameter 'nosuch'", false},
-        {{midi, "-o", out, "--set", "strum=300"}, 2, "300 is outside 0 to 250", false},
+        {{midi, "-o", out, "--set", "strum=300"}, 2, "300 is outside 0 to 250 ms (Strum duration)", false},
         {{midi, "-o", out, "--set", "strum=fast"}, 2, "'fast' is not a number", false},
         {{midi, "-o", out, "--set", "capo=1.5"}, 2, "not a whole number", false},
         {{midi, "-o", out, "--set", "division=1/32"}, 2, "'1/32' is not a choice of Picking rate", false},
@@ -152,6 +152,38 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
     EXPECT_EQ(folder.getChildFile("existing.wav").loadFileAsString(), "keep");
     // No temporary file is left behind by any of them.
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0);
+}
+
+TEST_F(RenderCommand, TheListGivesEveryRangeInItsUnit)
+{
+    const auto result = runRender({"--list"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const struct
+    {
+        const char* id;
+        const char* range;
+    } cases[] = {
+        {"strum", "0 to 250 ms"},
+        {"tempo", "40 to 240 bpm"},
+        {"human", "0 to 100 %"},
+        {"output", "-36 to 6 dB"},
+        {"lowCut", "20 to 500 Hz"},
+        {"reverbDecay", "0.2 to 12 s"},
+        {"compRatio", "1:1 to 12:1"},
+        {"tone", "0 to 100 (1.20 kHz to 19.20 kHz)"},
+        {"velocity", "1 to 127"},
+        {"capo", "0 to 12"},
+        {"limiterOn", "on or off"},
+    };
+    juce::StringArray lines;
+    lines.addLines(result.output);
+    for (const auto& c : cases)
+    {
+        const auto* line = std::find_if(lines.begin(), lines.end(), [&](const juce::String& l)
+                                        { return l.trimStart().startsWith(juce::String(c.id) + " "); });
+        ASSERT_NE(line, lines.end()) << c.id;
+        EXPECT_TRUE(line->endsWith("  " + juce::String(c.range))) << *line;
+    }
 }
 
 TEST_F(RenderCommand, RendersAndReportsLevels)

@@ -262,6 +262,7 @@ file's tempo map, and prints the peak level and the integrated loudness.
   --force                   replace an existing output file
   --quiet                   no progress bar
   --list                    list the factory sounds, tunings, chord qualities and parameters
+                            (with their ranges and units)
   -h, --help                this text
 
 Options are applied in this order: sound or preset, then mode, chord quality, tuning, capo,
