@@ -5,6 +5,7 @@
 #   ~/.vst3/Kelmo Acoustic.vst3                      VST3 (searched by every Linux VST3 host)
 #   ~/.lv2/Kelmo Acoustic.lv2                        LV2
 #   ~/.local/bin/kelmo-acoustic                      standalone application, with a menu entry
+#   ~/.local/bin/kelmo-render                        the offline MIDI-to-WAV renderer
 #   ~/.local/share/Kelmo Audio/Kelmo Acoustic/Samples   the 723 recordings
 #   ~/.config/Kelmo Audio/Kelmo Acoustic/samples.path   names that folder for the instrument
 #
@@ -19,6 +20,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 samples=${1:-$root/Samples}
 artefacts=$root/build/kelmo_core_artefacts/Release
+renderer=$root/build/tools/render/kelmo-render
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 # The instrument keeps its settings under ~/.config whatever XDG_CONFIG_HOME says.
 config_home=$HOME/.config
@@ -47,6 +49,7 @@ sync_copy() {
 for format in "VST3/Kelmo Acoustic.vst3" "LV2/Kelmo Acoustic.lv2" "Standalone/Kelmo Acoustic"; do
     [ -e "$artefacts/$format" ] || { echo "install: $artefacts/$format is missing; run scripts/build.sh first" >&2; exit 1; }
 done
+[ -x "$renderer" ] || { echo "install: $renderer is missing; run scripts/build.sh first" >&2; exit 1; }
 is_full_sample_set "$samples" || { echo "install: $samples is not a complete Samples folder (348 nylon and 375 steel full-length recordings)" >&2; exit 1; }
 
 report() { printf '  %-11s %s%s\n' "$1" "$2" "$3"; }
@@ -56,6 +59,7 @@ echo "Installing Kelmo Acoustic for $(id -un):"
 report VST3 "$HOME/.vst3/Kelmo Acoustic.vst3" "$(changed sync_copy "$artefacts/VST3/Kelmo Acoustic.vst3" "$HOME/.vst3/Kelmo Acoustic.vst3")"
 report LV2 "$HOME/.lv2/Kelmo Acoustic.lv2" "$(changed sync_copy "$artefacts/LV2/Kelmo Acoustic.lv2" "$HOME/.lv2/Kelmo Acoustic.lv2")"
 report Standalone "$HOME/.local/bin/kelmo-acoustic" "$(changed sync_copy "$artefacts/Standalone/Kelmo Acoustic" "$HOME/.local/bin/kelmo-acoustic")"
+report Renderer "$HOME/.local/bin/kelmo-render" "$(changed sync_copy "$renderer" "$HOME/.local/bin/kelmo-render")"
 
 installed_samples="$data_home/$vendor_dir/Samples"
 report Samples "$installed_samples" "$(changed sync_copy "$samples" "$installed_samples" link)"
@@ -88,5 +92,5 @@ else
 fi
 case ":$PATH:" in
     *":$HOME/.local/bin:"*) ;;
-    *) echo "  Note: $HOME/.local/bin is not on your PATH; start the standalone app from the menu or by its full path." ;;
+    *) echo "  Note: $HOME/.local/bin is not on your PATH; start the standalone app from the menu, and it and kelmo-render by their full paths." ;;
 esac

@@ -328,27 +328,50 @@ const std::vector<FxPreset>& fxPresets(FxPage page)
     return presets[size_t(pageIndex(page))];
 }
 
+const char* fxUnitSymbol(FxUnit unit) noexcept
+{
+    switch (unit)
+    {
+    case FxUnit::Decibels:
+        return "dB";
+    case FxUnit::Hertz:
+        return "Hz";
+    case FxUnit::Milliseconds:
+        return "ms";
+    case FxUnit::Seconds:
+        return "s";
+    case FxUnit::Ratio:
+        return ":1";
+    case FxUnit::ToneFrequency:
+        return "";
+    case FxUnit::Percent:
+        break;
+    }
+    return "%";
+}
+
 juce::String fxText(const FxParameter& parameter, double value)
 {
+    const juce::String unit = juce::String(" ") + fxUnitSymbol(parameter.unit);
     switch (parameter.unit)
     {
     case FxUnit::Decibels:
-        return juce::String(value, 1) + " dB";
+        return juce::String(value, 1) + unit;
     case FxUnit::Hertz:
         return hertzText(value);
     case FxUnit::Milliseconds:
-        return juce::String(value, value < 10.0 ? 1 : 0) + " ms";
+        return juce::String(value, value < 10.0 ? 1 : 0) + unit;
     case FxUnit::Seconds:
-        return juce::String(value, 2) + " s";
+        return juce::String(value, 2) + unit;
     case FxUnit::Ratio:
-        return juce::String(value, 1) + ":1";
+        return juce::String(value, 1) + fxUnitSymbol(parameter.unit);
     case FxUnit::ToneFrequency:
         return hertzText(1200.0 * std::pow(2.0, value / 100.0 * 4.0));
     case FxUnit::Percent:
         break;
     }
     // std::round rounds halves away from zero, so -0.5 shows as -1 %.
-    return juce::String(static_cast<juce::int64>(std::round(value))) + " %";
+    return juce::String(static_cast<juce::int64>(std::round(value))) + unit;
 }
 
 double fxValue(const FxParameter& parameter, const juce::String& text)

@@ -121,6 +121,10 @@ juce::StringArray fxStyles(FxPage page);
 // call allocates, later calls are real-time safe.
 const std::vector<FxPreset>& fxPresets(FxPage page);
 
+// The symbol a row's values are written with: "%", "dB", "Hz", "ms", "s", ":1" for a ratio; empty
+// for ToneFrequency, a 0..100 control without a unit of its own. Any thread, real-time safe.
+const char* fxUnitSymbol(FxUnit unit) noexcept;
+
 // Display text of a value in the row's unit. Any thread; allocates.
 juce::String fxText(const FxParameter& parameter, double value);
 

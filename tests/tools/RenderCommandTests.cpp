@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace render_test;
 
 namespace
@@ -43,6 +50,7 @@ protected:
         ASSERT_TRUE(writeMidi(midiFile({noteTrack({{0, 1, 60}, {1, 1, 64}})}), song));
         folder.getChildFile("garbage.mid").replaceWithText("RIFF nothing of the sort");
         ASSERT_TRUE(writeMidi(midiFile({tempoTrack({{0, 90}})}), folder.getChildFile("empty.mid")));
+        ASSERT_TRUE(writeMidi(midiFile({noteTrack({{0, 1, 36, 10}, {1, 1, 38, 10}})}), folder.getChildFile("drums.mid")));
         folder.getChildFile("existing.wav").replaceWithText("keep");
         folder.getChildFile("a-file").replaceWithText("x");
         folder.getChildFile("no-guitars").createDirectory();
@@ -88,6 +96,8 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{midi, "-o", out, "--set", "strum"}, 2, "expected identifier=value", false},
         {{midi, "-o", out, "--capo", "1", "--capo", "2"}, 2, "--capo is given more than once", false},
         {{midi, "-o", out, "--sound", "1", "--preset", "x.kacoustic"}, 2, "give one of them", false},
+        {{midi, "-o", out, "--channels", "1-9,11-17"}, 2, "expected MIDI channels 1-16 and ranges", false},
+        {{midi, "-o", out, "--channels=10-9"}, 2, "--channels '10-9': expected MIDI channels", false},
         // Names and values checked against the instrument.
         {{midi, "-o", out, "--sound", "Banjo Deluxe"}, 2, "unknown sound 'Banjo Deluxe'", false},
         {{midi, "-o", out, "--sound", "12"}, 2, "unknown sound '12'", false},
@@ -99,7 +109,7 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{midi, "-o", out, "--stroke", "sideways"}, 2, "choose down, up or pick", false},
         {{midi, "-o", out, "--auto-pick", "maybe"}, 2, "choose on or off", false},
         {{midi, "-o", out, "--set", "nosuch=1"}, 2, "unknown parameter 'nosuch'", false},
-        {{midi, "-o", out, "--set", "strum=300"}, 2, "300 is outside 0 to 250", false},
+        {{midi, "-o", out, "--set", "strum=300"}, 2, "300 is outside 0 to 250 ms (Strum duration)", false},
         {{midi, "-o", out, "--set", "strum=fast"}, 2, "'fast' is not a number", false},
         {{midi, "-o", out, "--set", "capo=1.5"}, 2, "not a whole number", false},
         {{midi, "-o", out, "--set", "division=1/32"}, 2, "'1/32' is not a choice of Picking rate", false},
@@ -110,6 +120,7 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{path("missing.mid"), "-o", out}, 1, "cannot find the MIDI file", false},
         {{path("garbage.mid"), "-o", out}, 1, "not a readable Standard MIDI File", false},
         {{path("empty.mid"), "-o", out}, 1, "holds no notes", false},
+        {{path("drums.mid"), "-o", out, "--channels", "1-9,11-16"}, 1, "holds no notes on the chosen channels", false},
         {{midi, "-o", path("existing.wav")}, 1, "already exists (use --force", false},
         {{midi, "-o", path("missing/out.wav")}, 1, "does not exist", false},
         {{midi, "-o", path("a-file") + "/out.wav"}, 1, "cannot write", false},
@@ -143,6 +154,38 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0);
 }
 
+TEST_F(RenderCommand, TheListGivesEveryRangeInItsUnit)
+{
+    const auto result = runRender({"--list"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const struct
+    {
+        const char* id;
+        const char* range;
+    } cases[] = {
+        {"strum", "0 to 250 ms"},
+        {"tempo", "40 to 240 bpm"},
+        {"human", "0 to 100 %"},
+        {"output", "-36 to 6 dB"},
+        {"lowCut", "20 to 500 Hz"},
+        {"reverbDecay", "0.2 to 12 s"},
+        {"compRatio", "1:1 to 12:1"},
+        {"tone", "0 to 100 (1.20 kHz to 19.20 kHz)"},
+        {"velocity", "1 to 127"},
+        {"capo", "0 to 12"},
+        {"limiterOn", "on or off"},
+    };
+    juce::StringArray lines;
+    lines.addLines(result.output);
+    for (const auto& c : cases)
+    {
+        const auto* line = std::find_if(lines.begin(), lines.end(), [&](const juce::String& l)
+                                        { return l.trimStart().startsWith(juce::String(c.id) + " "); });
+        ASSERT_NE(line, lines.end()) << c.id;
+        EXPECT_TRUE(line->endsWith("  " + juce::String(c.range))) << *line;
+    }
+}
+
 TEST_F(RenderCommand, RendersAndReportsLevels)
 {
     if (quick == juce::File())
@@ -155,4 +198,181 @@ TEST_F(RenderCommand, RendersAndReportsLevels)
     EXPECT_TRUE(result.output.contains("LUFS integrated")) << result.output;
     // 2 beats at 120 bpm, one sample for the last event's moment, then the 1 s tail.
     EXPECT_EQ(out.getSize(), 44 + 6 * (48000 + 1 + 48000));
+}
+
+namespace
+{
+// Samples of the WAV's data at full scale (24-bit stereo, after the 44-byte header).
+juce::int64 samplesAtFullScale(const juce::File& wav)
+{
+    juce::MemoryBlock bytes;
+    if (!wav.loadFileAsData(bytes))
+        return -1;
+    const auto* b = static_cast<const unsigned char*>(bytes.getData());
+    juce::int64 count = 0;
+    for (size_t at = 44; at + 3 <= bytes.getSize(); at += 3)
+    {
+        int v = int(unsigned(b[at]) | unsigned(b[at + 1]) << 8 | unsigned(b[at + 2]) << 16);
+        if (v >= 0x800000)
+            v -= 0x1000000;
+        // The instrument's output stage clips at 0.999999: 8388600 as a 24-bit step.
+        count += std::abs(v) >= 8388600 ? 1 : 0;
+    }
+    return count;
+}
+} // namespace
+
+TEST_F(RenderCommand, ClippedSamplesAreCountedAndReported)
+{
+    if (quick == juce::File())
+        GTEST_SKIP() << "no generated sample set in this run";
+    const struct
+    {
+        juce::StringArray sets;
+        bool clips;
+    } cases[] = {
+        {{}, false},
+        {{"--set", "output=6", "--set", "limiterOn=off", "--set", "compress=100", "--set", "compMakeup=24"}, true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = folder.getChildFile("loud.wav");
+        juce::StringArray arguments{song.getFullPathName(), "-o",          out.getFullPathName(), "--samples",
+                                    quick.getFullPathName(), "--sound", "Studio Steel",        "--force"};
+        arguments.addArray(c.sets);
+        const auto result = runRender(arguments);
+        const auto label = c.sets.joinIntoString(" ");
+        ASSERT_EQ(result.exitCode, 0) << label << "\n" << result.output;
+        const auto clipped = samplesAtFullScale(out);
+        const auto warning = result.output.fromFirstOccurrenceOf("kelmo-render: warning: ", false, false)
+                                 .upToFirstOccurrenceOf("\n", false, false);
+        if (!c.clips)
+        {
+            EXPECT_EQ(clipped, 0) << label;
+            EXPECT_FALSE(result.output.contains("clipped")) << label << "\n" << result.output;
+            continue;
+        }
+        ASSERT_GT(clipped, 1) << label;
+        EXPECT_EQ(warning, juce::String(clipped) + " samples clipped at full scale: lower the output gain or "
+                                                              "turn the limiter on")
+            << result.output;
+        EXPECT_TRUE(result.output.contains("integrated (clipped)")) << result.output;
+    }
+}
+
+namespace
+{
+// kelmo-render started on a terminal of its own, as a user runs it, so that it draws its
+// progress bar in place.
+struct TerminalRun
+{
+    pid_t pid = -1;
+    int terminal = -1;
+    std::string shown;
+
+    explicit TerminalRun(const juce::StringArray& arguments)
+    {
+        std::vector<std::string> words{KELMO_RENDER_PATH};
+        for (const auto& a : arguments)
+            words.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid == 0)
+        {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~TerminalRun()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (terminal >= 0)
+            close(terminal);
+    }
+
+    // Reads what the program writes for up to `ms` milliseconds, or until `until` holds.
+    void read(int ms, const std::function<bool()>& until = {})
+    {
+        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+        while (juce::Time::getMillisecondCounter() < end && !(until && until()))
+        {
+            pollfd p{terminal, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0)
+            {
+                char buffer[4096];
+                const auto n = ::read(terminal, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                shown.append(buffer, size_t(n));
+            }
+        }
+    }
+
+    // Waits for the program's end; its wait status.
+    int finish()
+    {
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            read(20);
+        read(50);
+        pid = -1;
+        return status;
+    }
+};
+} // namespace
+
+TEST_F(RenderCommand, AnInterruptedRenderLeavesNoFileAndEndsItsProgressLine)
+{
+    if (quick == juce::File())
+        GTEST_SKIP() << "no generated sample set in this run";
+    // Four minutes of notes: long enough for the progress bar to be drawn before the signal.
+    juce::MidiMessageSequence track;
+    for (int beat = 0; beat < 480; ++beat)
+    {
+        track.addEvent(juce::MidiMessage::noteOn(1, 48 + beat % 24, 0.8f), beat * ticksPerQuarter);
+        track.addEvent(juce::MidiMessage::noteOff(1, 48 + beat % 24), (beat + 0.5) * ticksPerQuarter);
+    }
+    track.updateMatchedPairs();
+    const auto longSong = folder.getChildFile("long.mid");
+    ASSERT_TRUE(writeMidi(midiFile({track}), longSong));
+    const auto out = folder.getChildFile("long.wav");
+    const auto leftBehind = [&]
+    {
+        return folder.findChildFiles(juce::File::findFiles, false, ".long.wav.*.part").size() +
+               int(out.exists());
+    };
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        TerminalRun run({longSong.getFullPathName(), "-o", out.getFullPathName(), "--samples",
+                         quick.getFullPathName(), "--tail", "0"});
+        ASSERT_GT(run.pid, 0);
+        // Sent once the bar is drawn and audio is going into the temporary file.
+        run.read(20000, [&] { return run.shown.find('%') != std::string::npos; });
+        ASSERT_NE(run.shown.find('%'), std::string::npos) << run.shown;
+        ASSERT_EQ(leftBehind(), 1) << "the render is under way";
+        kill(run.pid, signal);
+        const int status = run.finish();
+
+        const bool killedBy = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+        const bool exitedWith = WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal;
+        EXPECT_TRUE(killedBy || exitedWith) << "wait status " << status;
+        EXPECT_EQ(leftBehind(), 0);
+        ASSERT_FALSE(run.shown.empty());
+        // A terminal turns the line end into "\r\n".
+        EXPECT_EQ(run.shown.back(), '\n') << run.shown;
+        EXPECT_EQ(run.shown.find("long.wav:"), std::string::npos) << "interrupted, not finished: " << run.shown;
+        // Each signal starts from an empty folder.
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, ".long.wav.*.part"))
+            file.deleteFile();
+        out.deleteFile();
+    }
 }

@@ -160,7 +160,8 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings)
     const auto parsed = parseArguments({"song.mid", "-o", "out.wav", "--sound=Folk Strummer", "--mode", "chord-keys",
                                         "--chord-quality", "m7", "--tuning=Drop D", "--capo", "2", "--stroke", "up",
                                         "--auto-pick", "on", "--tempo", "96", "--rate", "96000", "--block=128",
-                                        "--samples", "S", "--tail", "2.5", "--set", "strum=120", "--set=reverb = 40",
+                                        "--samples", "S", "--tail", "2.5", "--channels", "1-9,11-16", "--set",
+                                        "strum=120", "--set=reverb = 40",
                                         "--force", "--quiet"});
     ASSERT_EQ(parsed.error, juce::String());
     const auto& o = parsed.options;
@@ -179,6 +180,7 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(o.samples, "S");
     ASSERT_TRUE(o.tail.has_value());
     EXPECT_EQ(*o.tail, 2.5);
+    EXPECT_EQ(o.channels, 0xfdff); // every channel but 10
     ASSERT_EQ(o.sets.size(), 2u);
     EXPECT_EQ(o.sets[0], std::make_pair(juce::String("strum"), juce::String("120")));
     EXPECT_EQ(o.sets[1], std::make_pair(juce::String("reverb"), juce::String("40")));
@@ -190,5 +192,29 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(defaults.options.sampleRate, 48000.0);
     EXPECT_EQ(defaults.options.blockSize, 512);
     EXPECT_FALSE(defaults.options.tail.has_value());
+    EXPECT_EQ(defaults.options.channels, allChannels);
     EXPECT_TRUE(parseArguments({"--help", "--nonsense"}).options.help);
+}
+
+TEST(RenderOptions, ChannelListsAreChannelsAndRangesFrom1To16)
+{
+    const struct
+    {
+        const char* text;
+        int channels; // -1: refused
+    } cases[] = {
+        {"10", 0x0200},       {"1-9,11-16", 0xfdff}, {"1-16", 0xffff},   {" 2 , 4-5 ", 0x001a},
+        {"3-3", 0x0004},      {"16,1", 0x8001},      {"0", -1},          {"17", -1},
+        {"1-17", -1},         {"5-3", -1},           {"", -1},           {"1,,2", -1},
+        {"1-", -1},           {"-3", -1},            {"ten", -1},        {"1.5", -1},
+        {"+3", -1},           {"1-2-3", -1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = parseChannelList(c.text);
+        if (c.channels < 0)
+            EXPECT_FALSE(parsed.has_value()) << c.text;
+        else
+            EXPECT_EQ(parsed.value_or(0), c.channels) << c.text;
+    }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace acoustic;
@@ -47,7 +48,8 @@ protected:
         home.deleteRecursively();
     }
 
-    Rendered render(const juce::MidiFile& file, int blockSize, std::optional<double> tail = {})
+    Rendered render(const juce::MidiFile& file, int blockSize, std::optional<double> tail = {},
+                    const std::function<void(AcousticProcessor&)>& settings = {})
     {
         MidiTimeline timeline;
         EXPECT_EQ(timeline.build(file, 120.0), juce::String());
@@ -59,6 +61,8 @@ protected:
             library.waitUntilReady(120000);
         }
         EXPECT_NE(library.set(0), nullptr) << library.status();
+        if (settings)
+            settings(processor);
         Rendered out;
         RenderRequest request;
         request.blockSize = blockSize;
@@ -140,10 +144,64 @@ TEST_F(Render, TheLengthIsTheSongAndItsTail)
     EXPECT_EQ(juce::int64(given.left.size()), songEnd + 60000);
     EXPECT_EQ(given.result.frames, songEnd + 60000);
 
-    // Without a tail the instrument's own: at least the 14 s a nylon string may ring.
-    const auto own = render(tempoChangeSong(), 512);
-    EXPECT_GE(own.result.tailSeconds, 14.0);
-    EXPECT_EQ(own.result.frames, songEnd + std::llround(own.result.tailSeconds * 48000.0));
+}
+
+namespace
+{
+// Seconds at the end of the render where both channels stay below -100 dBFS.
+double trailingSilence(const Rendered& r)
+{
+    size_t n = r.left.size();
+    while (n > 0 && std::abs(r.left[n - 1]) < 1e-5f && std::abs(r.right[n - 1]) < 1e-5f)
+        --n;
+    return double(r.left.size() - n) / 48000.0;
+}
+
+float peakFrom(const Rendered& r, size_t from)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < r.left.size(); ++i)
+        peak = std::max({peak, std::abs(r.left[i]), std::abs(r.right[i])});
+    return peak;
+}
+} // namespace
+
+TEST_F(Render, WithoutATailADrySoundEndsHalfASecondAfterItFellSilent)
+{
+    const auto dry = [](AcousticProcessor& p) { p.setParameter("reverb", 0.0f); };
+    const auto r = render(tempoChangeSong(), 512, {}, dry);
+    const auto songEnd = std::llround((3.5 + 0.25 * 0.75) * 48000.0) + 1;
+    EXPECT_GE(r.result.frames, songEnd);
+    EXPECT_EQ(juce::int64(r.left.size()), r.result.frames);
+    EXPECT_NEAR(r.result.tailSeconds, double(r.result.frames - songEnd) / 48000.0, 1e-9);
+    // The digital silence at the end is the half second waited for, not the worst case of the
+    // sound's tail.
+    EXPECT_GE(trailingSilence(r), 0.5 - 1e-9);
+    EXPECT_LT(trailingSilence(r), 0.6);
+    // The last note still rang when it was let go, so the song's end was not already silent.
+    EXPECT_GT(r.result.tailSeconds, 0.5);
+}
+
+TEST_F(Render, WithoutATailALongReverbRingsOut)
+{
+    const auto hall = [](AcousticProcessor& p)
+    {
+        p.setParameter("reverb", 100.0f);
+        p.setParameter("reverbDecay", 12.0f);
+        p.setParameter("room", 100.0f);
+    };
+    const auto own = render(tempoChangeSong(), 512, {}, hall);
+    const auto dry = render(tempoChangeSong(), 512, {}, [](AcousticProcessor& p) { p.setParameter("reverb", 0.0f); });
+    EXPECT_GT(own.result.tailSeconds, dry.result.tailSeconds + 2.0);
+    EXPECT_LT(trailingSilence(own), 0.6);
+
+    // Rendered on for a minute more, the same song is the same up to the cut and stays below
+    // -100 dBFS after it: the reverb was not cut while it still sounded.
+    const auto longer = render(tempoChangeSong(), 512, own.result.tailSeconds + 60.0, hall);
+    ASSERT_GT(longer.left.size(), own.left.size());
+    EXPECT_TRUE(std::equal(own.left.begin(), own.left.end(), longer.left.begin()));
+    EXPECT_TRUE(std::equal(own.right.begin(), own.right.end(), longer.right.begin()));
+    EXPECT_LT(peakFrom(longer, own.left.size()), 1e-5f);
 }
 
 TEST_F(Render, TheSameInputGivesTheSameOutput)

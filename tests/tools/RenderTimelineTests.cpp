@@ -72,6 +72,34 @@ TEST(RenderTimeline, TracksAreMergedWithTheirChannels)
     EXPECT_EQ(ons, expected);
 }
 
+TEST(RenderTimeline, OnlyTheChosenChannelsArePlayed)
+{
+    // A guitar part on channel 1 and General MIDI drums on channel 10, which go on longer.
+    auto drums = noteTrack({{0, 1, 36, 10}, {1, 1, 38, 10}, {2, 4, 49, 10}});
+    drums.addEvent(juce::MidiMessage::controllerEvent(10, 7, 100), 0);
+    drums.sort();
+    const auto file = midiFile({tempoTrack({{0, 120}, {2, 60}}), noteTrack({{0, 1, 40, 1}, {1, 1, 43, 1}}), drums});
+    const auto all = built(file);
+
+    MidiTimeline guitar;
+    ASSERT_EQ(guitar.build(file, 120.0, ChannelSet(allChannels & ~(1u << 9))), juce::String());
+    ASSERT_EQ(guitar.events.size(), 4u);
+    for (const auto& e : guitar.events)
+        EXPECT_EQ(e.message.getChannel(), 1);
+    // The tempo map and the song's length stay the whole song's.
+    EXPECT_EQ(guitar.tempos.size(), 2u);
+    EXPECT_DOUBLE_EQ(guitar.lengthSeconds, all.lengthSeconds);
+    EXPECT_DOUBLE_EQ(all.lengthSeconds, 1.0 + 4.0);
+    EXPECT_EQ(all.events.size(), 11u);
+
+    MidiTimeline drumsOnly;
+    ASSERT_EQ(drumsOnly.build(file, 120.0, ChannelSet(1u << 9)), juce::String());
+    EXPECT_EQ(drumsOnly.events.size(), 7u);
+
+    MidiTimeline none;
+    EXPECT_EQ(none.build(file, 120.0, ChannelSet(1u << 2)), "holds no notes on the chosen channels");
+}
+
 TEST(RenderTimeline, ANoteEndingWhereTheNextBeginsIsReleasedFirst)
 {
     // The note-off of the first note and the note-on of the repeat are at the same tick, written

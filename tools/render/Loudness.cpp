@@ -1,5 +1,7 @@
 #include "Loudness.h"
 
+#include "effects/FxOutput.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ void LoudnessMeter::add(const float* left, const float* right, int count)
         interleaved[size_t(i) * 2] = left[i];
         interleaved[size_t(i) * 2 + 1] = right[i];
         maxAbs = std::max({maxAbs, double(std::abs(left[i])), double(std::abs(right[i]))});
+        for (const float v : {left[i], right[i]})
+            clipped += std::abs(v) >= detail::OutputLimiter::clipLevel ? 1 : 0;
     }
     if (state->meter != nullptr && count > 0)
         ebur128_add_frames_float(state->meter, interleaved.data(), size_t(count));

@@ -62,7 +62,7 @@ void MidiTimeline::clear()
     hasTempo = false;
 }
 
-juce::String MidiTimeline::read(const juce::File& file, double fallbackBpm)
+juce::String MidiTimeline::read(const juce::File& file, double fallbackBpm, ChannelSet channels)
 {
     clear();
     const auto name = file.getFullPathName();
@@ -79,11 +79,11 @@ juce::String MidiTimeline::read(const juce::File& file, double fallbackBpm)
     if (!midi.readFrom(in, false))
         return name + " is not a readable Standard MIDI File (damaged or another format)";
 
-    const auto problem = build(midi, fallbackBpm);
+    const auto problem = build(midi, fallbackBpm, channels);
     return problem.isEmpty() ? problem : name + " " + problem;
 }
 
-juce::String MidiTimeline::build(const juce::MidiFile& file, double fallbackBpm)
+juce::String MidiTimeline::build(const juce::MidiFile& file, double fallbackBpm, ChannelSet channels)
 {
     clear();
     const int format = file.getTimeFormat();
@@ -107,6 +107,7 @@ juce::String MidiTimeline::build(const juce::MidiFile& file, double fallbackBpm)
     std::vector<std::pair<double, std::pair<int, int>>> meterChanges;
     double lastTick = 0.0;
     bool anyNote = false;
+    bool anyNoteLeftOut = false;
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
@@ -132,13 +133,18 @@ juce::String MidiTimeline::build(const juce::MidiFile& file, double fallbackBpm)
             }
             else if (isPlayable(m))
             {
+                if ((channels & (1u << (m.getChannel() - 1))) == 0)
+                {
+                    anyNoteLeftOut = anyNoteLeftOut || m.isNoteOn();
+                    continue;
+                }
                 anyNote = anyNote || m.isNoteOn();
                 raw.push_back({tick, m.isNoteOff(true), t, i, &m});
             }
         }
     }
     if (!anyNote)
-        return "holds no notes to play";
+        return anyNoteLeftOut ? "holds no notes on the chosen channels" : "holds no notes to play";
 
     std::stable_sort(tempoChanges.begin(), tempoChanges.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });

@@ -42,21 +42,26 @@ struct SongPosition
     int denominator = 4;
 };
 
+// MIDI channels as a set: bit c - 1 stands for channel c (1..16).
+using ChannelSet = juce::uint16;
+inline constexpr ChannelSet allChannels = 0xffff;
+
 // A Standard MIDI File flattened into what a host plays: every channel message of every track
-// merged into one list in playing order (channels kept), the tempo map in seconds and the
-// meter map. Built once before a render; the queries are then cheap and allocate nothing.
+// on the chosen channels merged into one list in playing order (channels kept), the tempo map
+// in seconds and the meter map. Built once before a render; the queries are then cheap and allocate nothing.
 // Any thread, not shared between threads while being built.
 class MidiTimeline
 {
 public:
     // Reads the file. `fallbackBpm` is the tempo of a file that has no tempo event of its own.
-    // Returns an empty text on success, else a one-line reason (missing, not a MIDI file,
-    // damaged, no notes).
-    juce::String read(const juce::File& file, double fallbackBpm);
+    // Channel messages on channels outside `channels` are left out; meta events (tempo, meter,
+    // the end of a track) count whatever the channels. Returns an empty text on success, else a
+    // one-line reason (missing, not a MIDI file, damaged, no notes on the chosen channels).
+    juce::String read(const juce::File& file, double fallbackBpm, ChannelSet channels = allChannels);
 
     // Builds the timeline from an already parsed file (ticks as time stamps, as
     // juce::MidiFile::readFrom leaves them). Same result texts as read().
-    juce::String build(const juce::MidiFile& file, double fallbackBpm);
+    juce::String build(const juce::MidiFile& file, double fallbackBpm, ChannelSet channels = allChannels);
 
     // Channel messages (notes, controllers, pitch wheel, pressure, program changes) in the
     // order they are played: by time, note-offs before other messages of the same moment,
@@ -66,7 +71,8 @@ public:
     std::vector<TempoSegment> tempos;
     // At least one segment, the first at quarter note 0.
     std::vector<MeterSegment> meters;
-    // The song's length: its last event, including the end-of-track marks.
+    // The song's length: its last event, including the end-of-track marks and the messages of
+    // channels left out, so a part rendered alone lines up with the whole song.
     double lengthSeconds = 0.0;
     // Whether the file carries a tempo of its own.
     bool hasTempo = false;

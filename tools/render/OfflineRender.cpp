@@ -46,6 +46,14 @@ RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& 
     // processor's delay and are dropped, as a host's delay compensation does.
     juce::int64 end = songEnd + toSample(tail, rate);
 
+    // Without a given tail, the processor's tail is only the longest the ring-out may take: its
+    // worst case leaves many seconds of digital silence after a dry sound, so the render ends
+    // once the output has been quiet for a while after the song.
+    const bool ringOut = !request.tailSeconds.has_value();
+    const auto quiet = float(juce::Decibels::decibelsToGain(silenceDb, -1000.0));
+    const juce::int64 hold = toSample(silenceHoldSeconds, rate);
+    juce::int64 afterLastLoud = 0; // the output sample after the last one at or above `quiet`
+
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     midi.ensureSize(size_t(block) * 3 * 16);
@@ -80,17 +88,36 @@ RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& 
 
         // The part of the block that belongs to the output.
         const juce::int64 first = std::max(position, juce::int64(latency));
+        bool rangOut = false;
         if (first < stop)
         {
             const int offset = int(first - position);
-            if (!sink(buffer.getReadPointer(0, offset), buffer.getReadPointer(1, offset), int(stop - first)))
+            const float* left = buffer.getReadPointer(0, offset);
+            const float* right = buffer.getReadPointer(1, offset);
+            int frames = int(stop - first);
+            if (ringOut)
+                for (int i = 0; i < frames; ++i)
+                {
+                    const juce::int64 done = result.frames + i + 1;
+                    if (std::abs(left[i]) >= quiet || std::abs(right[i]) >= quiet)
+                        afterLastLoud = done;
+                    if (done >= songEnd && done - afterLastLoud >= hold)
+                    {
+                        frames = i + 1;
+                        rangOut = true;
+                        break;
+                    }
+                }
+            if (!sink(left, right, frames))
             {
                 result.stopped = true;
                 break;
             }
-            result.frames += stop - first;
+            result.frames += frames;
         }
         position = stop;
+        if (rangOut)
+            break;
 
         if (!tailKnown && position >= songEnd)
         {
@@ -105,7 +132,7 @@ RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& 
 
     processor.releaseResources();
     processor.setPlayHead(nullptr);
-    result.tailSeconds = tail;
+    result.tailSeconds = double(std::max(juce::int64(0), result.frames - songEnd)) / rate;
     return result;
 }
 } // namespace acoustic::render

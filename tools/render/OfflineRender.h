@@ -13,10 +13,16 @@ struct RenderRequest
 {
     double sampleRate = 48000.0;
     int blockSize = 512;
-    // Seconds rendered after the song's last event; none: the processor's tail, asked for when
-    // the last event has been played (so it reflects the tempo there).
+    // Seconds rendered after the song's last event. None: the render goes on until the output
+    // has stayed below silenceDb for silenceHoldSeconds, or until the processor's tail (asked for
+    // when the last event has been played, so it reflects the tempo there) is reached, whichever
+    // comes first.
     std::optional<double> tailSeconds;
 };
+
+// What the ring-out of a render without a given tail waits for.
+inline constexpr double silenceDb = -100.0;
+inline constexpr double silenceHoldSeconds = 0.5;
 
 // Receives the rendered audio in order; returns false to stop the render (a write failed).
 using AudioSink = std::function<bool(const float* left, const float* right, int count)>;
@@ -26,6 +32,7 @@ using ProgressSink = std::function<void(double done, double total)>;
 struct RenderResult
 {
     juce::int64 frames = 0;
+    // Seconds rendered after the song's last event.
     double tailSeconds = 0.0;
     int latencySamples = 0;
     bool stopped = false;
@@ -35,7 +42,8 @@ struct RenderResult
 // set, a playing transport that follows the file's tempo map (blocks are split where the tempo
 // changes), every message delivered at its exact sample, and the processor's reported latency
 // compensated so the audio lines up with the MIDI times. The output lasts from 0 s to the song's
-// end plus the tail. The processor is prepared here and released at the end.
+// end plus the tail (see RenderRequest::tailSeconds). The processor is prepared here and
+// released at the end.
 // The calling thread is the audio thread of the render.
 RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& timeline,
                            const RenderRequest& request, const AudioSink& sink, const ProgressSink& progress = {});

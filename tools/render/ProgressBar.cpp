@@ -1,5 +1,7 @@
 #include "ProgressBar.h"
 
+#include "Interrupt.h"
+
 #include <unistd.h>
 
 namespace acoustic::render
@@ -30,6 +32,7 @@ void ProgressBar::update(double done, double total)
         if (shown && now - lastDraw < 100)
             return;
         std::fprintf(out, "\r%s", line(done, total).toRawUTF8());
+        setOpenLine(out == stderr);
     }
     else
     {
@@ -47,7 +50,10 @@ void ProgressBar::update(double done, double total)
 void ProgressBar::finish(double done, double total)
 {
     if (shown && terminal)
+    {
         std::fprintf(out, "\r%s\n", line(done, total).toRawUTF8());
+        setOpenLine(false);
+    }
     else if (shown && lastTenth < 10)
         std::fprintf(out, "%s\n", line(done, total).toRawUTF8());
     std::fflush(out);

@@ -39,7 +39,8 @@ constexpr ValueOption valueOptions[] = {
     {"-o", false},          {"--output", false}, {"--sound", false},  {"--preset", false},
     {"--mode", false},      {"--chord-quality", false}, {"--tuning", false}, {"--capo", false},
     {"--stroke", false},    {"--auto-pick", false}, {"--tempo", false}, {"--rate", false},
-    {"--block", false},     {"--samples", false}, {"--tail", false},  {"--set", true},
+    {"--block", false},     {"--samples", false}, {"--tail", false},  {"--channels", false},
+    {"--set", true},
 };
 
 const ValueOption* findValueOption(const juce::String& name)
@@ -100,6 +101,13 @@ juce::String applyValue(RenderOptions& o, const juce::String& name, const juce::
             return rejected("the tail must be a number of seconds from 0 to " + juce::String(maxTailSeconds, 0));
         o.tail = *tail;
     }
+    else if (name == "--channels")
+    {
+        const auto channels = parseChannelList(value);
+        if (!channels)
+            return rejected("expected MIDI channels 1-16 and ranges, for example 1-9,11-16");
+        o.channels = *channels;
+    }
     else if (name == "--set")
     {
         const int equals = value.indexOfChar('=');
@@ -111,6 +119,32 @@ juce::String applyValue(RenderOptions& o, const juce::String& name, const juce::
     return {};
 }
 } // namespace
+
+std::optional<ChannelSet> parseChannelList(const juce::String& text)
+{
+    const auto channel = [](const juce::String& item) -> std::optional<int>
+    {
+        const auto t = item.trim();
+        if (t.isEmpty() || t.length() > 2 || !t.containsOnly("0123456789"))
+            return {};
+        const int c = t.getIntValue();
+        return c >= 1 && c <= 16 ? std::optional<int>(c) : std::nullopt;
+    };
+    ChannelSet set = 0;
+    for (const auto& item : juce::StringArray::fromTokens(text, ",", ""))
+    {
+        const int dash = item.indexOfChar('-');
+        const auto first = channel(dash < 0 ? item : item.substring(0, dash));
+        const auto last = dash < 0 ? first : channel(item.substring(dash + 1));
+        if (!first || !last || *last < *first)
+            return {};
+        for (int c = *first; c <= *last; ++c)
+            set = ChannelSet(set | (1u << (c - 1)));
+    }
+    if (set == 0)
+        return {};
+    return set;
+}
 
 ParsedOptions parseArguments(const juce::StringArray& arguments)
 {
@@ -220,12 +254,15 @@ file's tempo map, and prints the peak level and the integrated loudness.
   --rate 44100|48000|96000  output sample rate (default 48000)
   --block N                 processing block size in samples (default 512)
   --samples DIR             the Samples folder (default: where the plug-in finds it)
-  --tail SECONDS            time rendered after the last MIDI event (default: the sound's own
-                            ring-out, reverb and delay tail)
+  --tail SECONDS            time rendered after the last MIDI event (default: until the sound
+                            has rung out, half a second below -100 dBFS, at most its own tail)
+  --channels LIST           only these MIDI channels, for example 1-9,11-16 to leave out the
+                            drums of a General MIDI file (channel 10); default: all 16
   --set ID=VALUE            any parameter in its own units, repeatable: --set strum=120
   --force                   replace an existing output file
   --quiet                   no progress bar
   --list                    list the factory sounds, tunings, chord qualities and parameters
+                            (with their ranges and units)
   -h, --help                this text
 
 Options are applied in this order: sound or preset, then mode, chord quality, tuning, capo,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MidiTimeline.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -29,6 +31,8 @@ struct RenderOptions
     int blockSize = 512;
     // Seconds rendered after the song's last event; none: the instrument's own tail.
     std::optional<double> tail;
+    // The MIDI channels played (--channels); messages on the others are left out.
+    ChannelSet channels = allChannels;
     // --set id=value, in the order given.
     std::vector<std::pair<juce::String, juce::String>> sets;
     bool force = false;
@@ -47,6 +51,10 @@ struct ParsedOptions
 // Reads the arguments that follow the program name. Accepts "--name value" and "--name=value".
 // Any thread.
 ParsedOptions parseArguments(const juce::StringArray& arguments);
+
+// A channel list such as "1-9,11-16": channel numbers 1..16 and ranges, separated by commas.
+// Nothing when the text is not such a list. Any thread.
+std::optional<ChannelSet> parseChannelList(const juce::String& text);
 
 // The --help text.
 juce::String usageText();

@@ -1,6 +1,8 @@
 #include "RenderSetup.h"
 
+#include "effects/FxModel.h"
 #include "kelmo/PresetNumber.h"
+#include "plugin/ParameterUnits.h"
 
 namespace acoustic::render
 {
@@ -19,7 +21,17 @@ juce::String rangeText(const juce::RangedAudioParameter& p)
     if (dynamic_cast<const juce::AudioParameterBool*>(&p) != nullptr)
         return "on or off";
     const auto& range = p.getNormalisableRange();
-    return numberText(range.start) + " to " + numberText(range.end);
+    const auto id = p.getParameterID();
+    const auto unit = parameterUnit(id);
+    // A ratio is written with its symbol on each number: "1:1 to 12:1".
+    if (unit.startsWithChar(':'))
+        return numberText(range.start) + unit + " to " + numberText(range.end) + unit;
+    auto text = numberText(range.start) + " to " + numberText(range.end) + (unit.isEmpty() ? "" : " " + unit);
+    // The tone control's 0..100 stands for a frequency.
+    for (int i = 0; i < fxParameterCount; ++i)
+        if (const auto& row = fxParameters()[i]; id == row.id && row.unit == FxUnit::ToneFrequency)
+            text << " (" << fxText(row, row.minimum) << " to " << fxText(row, row.maximum) << ")";
+    return text;
 }
 
 // One option that sets one parameter from its text.

@@ -28,6 +28,6 @@ int findQuality(const ChordLibrary& chords, const juce::String& text);
 // Tuning by name, ignoring case (built-in tunings first, then the user's); -1 when none.
 int findTuning(const TuningLibrary& tunings, const juce::String& text);
 
-// The --list text: factory sounds, tunings, chord qualities and every parameter with its range.
+// The --list text: factory sounds, tunings, chord qualities and every parameter with its range in its unit.
 juce::String listing(AcousticProcessor& processor);
 } // namespace acoustic::render

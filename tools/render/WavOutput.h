@@ -32,6 +32,8 @@ public:
     juce::String finish();
 
     juce::int64 framesWritten() const noexcept { return frames; }
+    // The hidden file the audio goes into until finish(); none when not open.
+    juce::File temporaryFile() const { return temporary; }
 
     // One sample as 24-bit PCM: clipped to full scale, rounded to the nearest step.
     static std::int32_t toPcm24(float sample) noexcept;

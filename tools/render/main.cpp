@@ -1,6 +1,7 @@
 // kelmo-render: plays a Standard MIDI File through Kelmo Acoustic offline and writes a stereo
 // 24-bit WAV file. See `kelmo-render --help`.
 
+#include "Interrupt.h"
 #include "Loudness.h"
 #include "MidiTimeline.h"
 #include "OfflineRender.h"
@@ -60,9 +61,13 @@ int run(const RenderOptions& options)
     // Checked before anything slow happens, so a wrong path costs no waiting.
     WavOutput output;
     if (!options.list)
+    {
+        const InterruptsHeld held;
         if (auto problem = output.open(absolute(options.output), options.force, int(options.sampleRate));
             problem.isNotEmpty())
             return fail(problem);
+        removeOnInterrupt(output.temporaryFile().getFullPathName());
+    }
 
     AcousticProcessor processor(juce::File{});
     if (options.list)
@@ -76,7 +81,7 @@ int run(const RenderOptions& options)
     MidiTimeline timeline;
     // A file without a tempo plays at --tempo, else at the 120 beats per minute of the MIDI standard.
     const double fallbackBpm = options.tempo.isNotEmpty() ? double(processor.value("tempo")) : 120.0;
-    if (auto problem = timeline.read(absolute(options.input), fallbackBpm); problem.isNotEmpty())
+    if (auto problem = timeline.read(absolute(options.input), fallbackBpm, options.channels); problem.isNotEmpty())
         return fail(problem);
     if (options.tempo.isNotEmpty() && timeline.hasTempo && !options.quiet)
         std::fprintf(stderr, "kelmo-render: note: %s has its own tempo; --tempo only sets the instrument's\n",
@@ -109,14 +114,22 @@ int run(const RenderOptions& options)
     const double seconds = double(result.frames) / options.sampleRate;
     bar.finish(seconds, seconds);
 
-    if (auto problem = output.finish(); problem.isNotEmpty())
-        return fail(problem);
+    const auto written = output.finish();
+    removeOnInterrupt({});
+    if (written.isNotEmpty())
+        return fail(written);
 
     const double peakDb = LoudnessMeter::decibels(meter.peak());
     std::printf("%s: %.1f s, %d Hz, 24-bit stereo; peak %s, loudness %s integrated%s\n",
                 absolute(options.output).getFullPathName().toRawUTF8(), seconds, int(options.sampleRate),
                 levelText(peakDb, "dBFS").toRawUTF8(), levelText(meter.integratedLufs(), "LUFS").toRawUTF8(),
-                meter.peak() > 1.0 ? " (clipped)" : "");
+                meter.clippedSamples() > 0 ? " (clipped)" : "");
+    // Said even with --quiet: the file is written, but it is not what was meant.
+    if (const auto clipped = meter.clippedSamples(); clipped > 0)
+        std::fprintf(stderr,
+                     "kelmo-render: warning: %lld sample%s clipped at full scale: lower the output gain or turn "
+                     "the limiter on\n",
+                     (long long)clipped, clipped == 1 ? "" : "s");
     return 0;
 }
 } // namespace
@@ -135,6 +148,7 @@ int main(int argc, char** argv)
     if (parsed.error.isNotEmpty())
         return fail(parsed.error + " (see kelmo-render --help)", 2);
 
+    installInterruptHandler();
     // The processor's parameter tree and the sample library need the framework's message
     // machinery; no window is ever opened.
     juce::ScopedJuceInitialiser_GUI framework;
