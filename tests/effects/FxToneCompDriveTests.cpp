@@ -261,9 +261,13 @@ TEST(DriveStage, StyleChangeFromWarmToFuzzPassesThroughOverdriveInFiftyMilliseco
         changing.process(juce::dsp::AudioBlock<float>(a), rows);
         fuzz.process(juce::dsp::AudioBlock<float>(b), rows);
         if (k == 4) // 25 ms: half way, the curve is Overdrive
+        {
             EXPECT_NEAR(changing.currentStyle(), 1.0f, 1e-3f);
+        }
         if (k == 9) // 50 ms: Fuzz
+        {
             EXPECT_EQ(changing.currentStyle(), 2.0f);
+        }
         double d = 0.0;
         for (int j = 0; j < block; ++j)
             d = std::max(d, (double)std::abs(a.getSample(0, j) - b.getSample(0, j)));
