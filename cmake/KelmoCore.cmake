@@ -45,8 +45,8 @@ file(GLOB_RECURSE kelmo_core_sources CONFIGURE_DEPENDS
 
 # The plug-in's shared code. The format targets (kelmo_core_VST3, kelmo_core_LV2,
 # kelmo_core_Standalone) add only their thin wrappers on top of it. The codes and the LV2 URI are
-# stored by hosts in their projects: they never change.
-set(KELMO_LV2_URI "urn:kelmo-audio:acoustic")
+# stored by hosts in their projects: once released they never change. JUCE wants an http(s) URI.
+set(KELMO_LV2_URI "https://kelmo-audio.example/plugins/acoustic")
 include(cmake/Vst3StateGuard.cmake)
 kelmo_guard_vst3_state()
 juce_add_plugin(kelmo_core

@@ -16,6 +16,7 @@ void DriveStage::prepare(double sampleRate, int maxBlock, float style)
     prepareSmoother(styleSmoother, rampSteps(0.05, 4.0 * sampleRate), style);
     cabinetUpper = onePoleCoefficient(4200.0f, 4.0 * sampleRate);
     cabinetLower = onePoleCoefficient(90.0f, 4.0 * sampleRate);
+    blocker = onePoleCoefficient(5.0f, 4.0 * sampleRate);
     for (auto& line : dryLines)
         line.resize(latencySamples, block);
     for (auto& channel : dry)
@@ -39,18 +40,24 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
     // which would otherwise force every state through memory on every sample.
     const float upper = cabinetUpper;
     const float lower = cabinetLower;
+    const float block = blocker;
     float toneL = state[0].tone.state, upperL = state[0].cabinetUpper.state,
           lowerL = state[0].cabinetLower.state;
     float toneR = state[1].tone.state, upperR = state[1].cabinetUpper.state,
           lowerR = state[1].cabinetLower.state;
+    float inL = state[0].blockerInput, outL = state[0].blockerOutput;
+    float inR = state[1].blockerInput, outR = state[1].blockerOutput;
     float cachedStyle = offsetStyle, cachedBias = offsetBias, offset = biasOffset;
     const float *gainRow = rows.gain, *biasRow = rows.bias, *toneRow = rows.tone, *cabinetRow = rows.cabinet,
                 *levelRow = rows.level;
 
-    auto channel = [&](float& lt, float& la, float& lb, float x, float gain, float bias, float tone,
-                       float cabinet, float level) noexcept
+    auto channel = [&](float& lt, float& la, float& lb, float& bx, float& by, float x, float gain, float bias,
+                       float tone, float cabinet, float level) noexcept
     {
-        const float z = shaped(x, gain, bias) - offset;
+        const float shapedNow = shaped(x, gain, bias) - offset;
+        const float z = (shapedNow - bx) + block * by;
+        bx = shapedNow;
+        by = z;
         lt = tone * lt + (1.0f - tone) * z;
         la = upper * la + (1.0f - upper) * lt;
         lb = lower * lb + (1.0f - lower) * la;
@@ -74,8 +81,8 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
             cachedBias = bias;
             offset = bias != 0.0f ? curve(bias) : 0.0f;
         }
-        const float l = channel(toneL, upperL, lowerL, left[k], gain, bias, tone, cabinet, level);
-        const float r = channel(toneR, upperR, lowerR, right[k], gain, bias, tone, cabinet, level);
+        const float l = channel(toneL, upperL, lowerL, inL, outL, left[k], gain, bias, tone, cabinet, level);
+        const float r = channel(toneR, upperR, lowerR, inR, outR, right[k], gain, bias, tone, cabinet, level);
         left[k] = l;
         right[k] = r;
     }
@@ -86,6 +93,10 @@ void DriveStage::shape(float* left, float* right, int count, const DriveRows& ro
     state[1].tone.state = toneR;
     state[1].cabinetUpper.state = upperR;
     state[1].cabinetLower.state = lowerR;
+    state[0].blockerInput = inL;
+    state[0].blockerOutput = outL;
+    state[1].blockerInput = inR;
+    state[1].blockerOutput = outR;
     offsetStyle = cachedStyle;
     offsetBias = cachedBias;
     biasOffset = offset;
@@ -123,6 +134,9 @@ void DriveStage::filterStereo(float* left, float* right, int count, const DriveR
     __m128 lt = _mm_setr_ps(state[0].tone.state, state[1].tone.state, 0.0f, 0.0f);
     __m128 la = _mm_setr_ps(state[0].cabinetUpper.state, state[1].cabinetUpper.state, 0.0f, 0.0f);
     __m128 lb = _mm_setr_ps(state[0].cabinetLower.state, state[1].cabinetLower.state, 0.0f, 0.0f);
+    const __m128 block = _mm_set1_ps(blocker);
+    __m128 bx = _mm_setr_ps(state[0].blockerInput, state[1].blockerInput, 0.0f, 0.0f);
+    __m128 by = _mm_setr_ps(state[0].blockerOutput, state[1].blockerOutput, 0.0f, 0.0f);
     float cachedStyle = offsetStyle, cachedBias = offsetBias, offset = biasOffset;
     for (int k = 0; k + 4 <= count; k += 4)
     {
@@ -140,7 +154,10 @@ void DriveStage::filterStereo(float* left, float* right, int count, const DriveR
         const __m128 level = _mm_set1_ps(rows.level[j]);
         for (int i = k; i < k + 4; ++i)
         {
-            const __m128 z = _mm_sub_ps(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)), shift);
+            const __m128 shaped = _mm_sub_ps(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)), shift);
+            const __m128 z = _mm_add_ps(_mm_sub_ps(shaped, bx), _mm_mul_ps(block, by));
+            bx = shaped;
+            by = z;
             lt = _mm_add_ps(_mm_mul_ps(tone, lt), _mm_mul_ps(toneRest, z));
             la = _mm_add_ps(_mm_mul_ps(upper, la), _mm_mul_ps(upperRest, lt));
             lb = _mm_add_ps(_mm_mul_ps(lower, lb), _mm_mul_ps(lowerRest, la));
@@ -159,6 +176,12 @@ void DriveStage::filterStereo(float* left, float* right, int count, const DriveR
     _mm_storeu_ps(lanes, lb);
     state[0].cabinetLower.state = lanes[0];
     state[1].cabinetLower.state = lanes[1];
+    _mm_storeu_ps(lanes, bx);
+    state[0].blockerInput = lanes[0];
+    state[1].blockerInput = lanes[1];
+    _mm_storeu_ps(lanes, by);
+    state[0].blockerOutput = lanes[0];
+    state[1].blockerOutput = lanes[1];
     offsetStyle = cachedStyle;
     offsetBias = cachedBias;
     biasOffset = offset;

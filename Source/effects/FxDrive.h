@@ -72,8 +72,10 @@ struct DriveRows
     const float* level = nullptr;
 };
 
-// The 4× oversampled drive: shaping curve, tone low-pass and a 90 Hz – 4.2 kHz cabinet band,
-// with a latency-aligned copy of its input for the Dry / Wet.
+// The 4× oversampled drive: shaping curve, a DC blocker, tone low-pass and a 90 Hz – 4.2 kHz
+// cabinet band, with a latency-aligned copy of its input for the Dry / Wet. The blocker is there
+// for the asymmetric curves: they turn the signal's swings into a steady offset, which the
+// subtraction of the curve's value at the bias (exact only for silence) does not remove.
 class DriveStage
 {
 public:
@@ -120,6 +122,8 @@ private:
     struct Channel
     {
         OnePole tone, cabinetUpper, cabinetLower;
+        // The DC blocker y = x − x₋₁ + a·y₋₁ after the curve.
+        float blockerInput = 0.0f, blockerOutput = 0.0f;
     };
 
     // The shaping loop over the oversampled chunk, for a style source, the shaped value of an
@@ -146,6 +150,7 @@ private:
     int latencySamples = 0;
     float cabinetUpper = 0.0f;
     float cabinetLower = 0.0f;
+    float blocker = 0.0f;
     float offsetStyle = 0.0f, offsetBias = 0.0f, biasOffset = 0.0f;
     std::array<Channel, 2> state{};
     std::array<LatencyLine, 2> dryLines;

@@ -53,7 +53,7 @@ public:
     }
 
     // Audio thread, real-time safe: one new sample for every line.
-    void push(const std::array<float, lines>& values) noexcept
+    void push(const std::array<float, static_cast<size_t>(lines)>& values) noexcept
     {
         if (length == 0)
             return;

@@ -165,7 +165,9 @@ TEST(FxBuildingBlocks, AllPassCoefficientMatchesTheTangentForm)
         const float a = acoustic::detail::allPassCoefficient(th);
         ASSERT_NEAR(a, exact, 2e-7) << th;
         if (std::abs(exact) > 1e-3)
+        {
             ASSERT_NEAR(a, exact, 2.5e-7 * std::abs(exact)) << th;
+        }
     }
     EXPECT_NEAR(acoustic::detail::allPassCoefficient(0.0f), 1.0f, 1e-7f);
     EXPECT_NEAR(acoustic::detail::allPassCoefficient(juce::MathConstants<float>::pi / 4.0f), 0.0f, 1e-7f);

@@ -237,6 +237,32 @@ TEST(DriveStage, HotSignalIsShapedNearTheCurveLevel)
     EXPECT_LT(p, 1.0);
 }
 
+// An asymmetric curve turns a signal's swings into a steady offset; none of it may leave the
+// stage. The Blues overdrive settings and the other asymmetric drives, each curve.
+TEST(DriveStage, AsymmetricDriveLeavesNoOffset)
+{
+    const int length = 4 * 48000;
+    const auto in = fx_test::sine(110.0, rate, length, 0.3f);
+    for (float style : {0.0f, 1.0f, 2.0f})
+        for (float bias : {25.0f, 45.0f, 100.0f})
+        {
+            DriveRun r;
+            r.gainDb = 23.0f;
+            r.bias = bias;
+            r.toneHz = 3800.0f;
+            r.cabinet = 65.0f;
+            r.style = style;
+            const auto out = drive(r, in);
+            // Whole periods of 110 Hz over the last two seconds (220 periods).
+            double sum = 0.0;
+            for (int i = length / 2; i < length; ++i)
+                sum += out[(size_t)i];
+            const double mean = sum / (length / 2);
+            EXPECT_LT(std::abs(mean), 1e-4) << "style " << style << " bias " << bias;
+            EXPECT_GT(fx_test::rms(out, length / 2, length), 0.1) << "style " << style << " bias " << bias;
+        }
+}
+
 TEST(DriveStage, StyleChangeFromWarmToFuzzPassesThroughOverdriveInFiftyMilliseconds)
 {
     const int block = 240; // 5 ms
@@ -250,10 +276,12 @@ TEST(DriveStage, StyleChangeFromWarmToFuzzPassesThroughOverdriveInFiftyMilliseco
         tone((size_t)block, onePoleCoefficient(6000.0f, 4.0 * rate)), cabinet((size_t)block, 35.0f),
         level((size_t)block, 0.5f);
     const DriveRows rows{gain.data(), bias.data(), tone.data(), cabinet.data(), level.data()};
-    const auto in = fx_test::sine(330.0, rate, 48 * block, 0.3f);
+    // Long enough for the DC blocker after the curve to forget the crossfade's offsets too.
+    const int blocks = 96;
+    const auto in = fx_test::sine(330.0, rate, blocks * block, 0.3f);
     juce::AudioBuffer<float> a(2, block), b(2, block);
     double differenceAtHalf = 0.0, differenceLate = 0.0;
-    for (int k = 0; k < 48; ++k)
+    for (int k = 0; k < blocks; ++k)
     {
         for (auto* buffer : {&a, &b})
             for (int c = 0; c < 2; ++c)
@@ -261,15 +289,19 @@ TEST(DriveStage, StyleChangeFromWarmToFuzzPassesThroughOverdriveInFiftyMilliseco
         changing.process(juce::dsp::AudioBlock<float>(a), rows);
         fuzz.process(juce::dsp::AudioBlock<float>(b), rows);
         if (k == 4) // 25 ms: half way, the curve is Overdrive
+        {
             EXPECT_NEAR(changing.currentStyle(), 1.0f, 1e-3f);
+        }
         if (k == 9) // 50 ms: Fuzz
+        {
             EXPECT_EQ(changing.currentStyle(), 2.0f);
+        }
         double d = 0.0;
         for (int j = 0; j < block; ++j)
             d = std::max(d, (double)std::abs(a.getSample(0, j) - b.getSample(0, j)));
         if (k == 4)
             differenceAtHalf = d;
-        if (k >= 30)
+        if (k >= 80)
             differenceLate = std::max(differenceLate, d);
     }
     EXPECT_GT(differenceAtHalf, 0.01);

@@ -399,7 +399,8 @@ TEST_P(PitchWheelTest, TheWheelBendsItsOwnChannelByUpToTwoSemitones)
 
 INSTANTIATE_TEST_SUITE_P(Values, PitchWheelTest,
                          testing::Values(WheelCase{0, -2.0}, WheelCase{8192, 0.0},
-                                         WheelCase{16383, 2.0 * 8191 / 8192}, WheelCase{4096, -1.0}));
+                                         WheelCase{16383, 2.0 * 8191 / 8192}, WheelCase{4096, -1.0}),
+                         [](const auto& p) { return "Wheel" + std::to_string(p.param.value); });
 
 TEST_F(MidiTest, PressureAddsVibratoOnlyToItsChannel)
 {

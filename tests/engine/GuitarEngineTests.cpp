@@ -79,12 +79,18 @@ TEST_P(StepTest, StepLengthFollowsTempoAndDivision)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, StepTest,
-                         testing::Values(StepCase{48000, 100, 1, 14400},  // "1/8"
-                                         StepCase{48000, 400, 2, 2400},   // tempo clamped to 300
-                                         StepCase{48000, 10, 0, 96000},   // clamped to 30
-                                         StepCase{48000, 100, 3, 9600},   // "1/8 triplet"
-                                         StepCase{44100, 120, 0, 22050},  // "1/4"
-                                         StepCase{48000, 100, 9, 9600})); // division clamped to 3
+                         testing::Values(StepCase{48000, 100, 1, 14400}, // "1/8"
+                                         StepCase{48000, 400, 2, 2400},  // tempo clamped to 300
+                                         StepCase{48000, 10, 0, 96000},  // clamped to 30
+                                         StepCase{48000, 100, 3, 9600},  // "1/8 triplet"
+                                         StepCase{44100, 120, 0, 22050}, // "1/4"
+                                         StepCase{48000, 100, 9, 9600}), // division clamped to 3
+                         [](const auto& p)
+                         {
+                             return std::to_string(int(p.param.rate)) + "Hz" +
+                                    std::to_string(int(p.param.tempo)) + "BpmDivision" +
+                                    std::to_string(p.param.division);
+                         });
 
 class QueueTest : public EngineFixture
 {

@@ -47,6 +47,14 @@ TEST_P(LayerTest, VelocityAndStyleChooseTheRecordingLayer)
     EXPECT_EQ(v.sample, constantSet().at(2, c.layer, 55));
 }
 
+// "3_NylonPickLayer1": the cases differ in velocity, which the index stands for.
+std::string layerCaseName(const testing::TestParamInfo<LayerCase>& info)
+{
+    const char* const styles[] = {"Auto", "Finger", "Pick"};
+    return std::to_string(info.index) + "_" + (info.param.mode == 0 ? "Nylon" : "Steel") +
+           styles[info.param.style] + "Layer" + std::to_string(info.param.layer);
+}
+
 const float justAbove48 = std::nextafter(48.0f / 127.0f, 1.0f);
 const float justAbove96 = std::nextafter(96.0f / 127.0f, 1.0f);
 
@@ -64,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, LayerTest,
                                          LayerCase{1, 0, 96.0f / 127.0f, 1}, //
                                          LayerCase{1, 0, justAbove96, 2},    //
                                          LayerCase{1, 1, 0.1f, 0},           // style does not apply to steel
-                                         LayerCase{1, 2, 0.1f, 0}));
+                                         LayerCase{1, 2, 0.1f, 0}),
+                         layerCaseName);
 
 TEST_F(VoiceTest, LevelFollowsVelocityToThePower0_9WithAFloor)
 {
@@ -220,11 +229,13 @@ TEST_P(ReleaseTest, AReleaseIsShortenedButNeverLengthened)
     EXPECT_GE(samples, c.endsWithin - 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest,
-                         testing::Values(ReleaseCase{1600.0f, 9.0f, 432 + 1}, // shortened to 9 ms
-                                         ReleaseCase{9.0f, 1600.0f,
-                                                     432 - 48 + 1}, // the 9 ms fade keeps running
-                                         ReleaseCase{100.0f, 200.0f, 4800 - 48 + 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Releases, ReleaseTest,
+    testing::Values(ReleaseCase{1600.0f, 9.0f, 432 + 1},      // shortened to 9 ms
+                    ReleaseCase{9.0f, 1600.0f, 432 - 48 + 1}, // the 9 ms fade keeps running
+                    ReleaseCase{100.0f, 200.0f, 4800 - 48 + 1}),
+    [](const auto& p)
+    { return std::to_string(int(p.param.first)) + "msThen" + std::to_string(int(p.param.second)) + "ms"; });
 
 TEST_F(VoiceTest, PalmDampingDecaysWithA62_5msTimeConstantAndDarkensTheTone)
 {

@@ -270,8 +270,10 @@ TEST(ChordData, CommittedLibraryObeysEveryRule)
                 EXPECT_EQ(soundingMask(f), target) << "shape " << i << " plays other notes";
                 EXPECT_TRUE(seen.insert(f).second) << "shape " << i << " repeats";
                 if (i > 0)
+                {
                     EXPECT_LT(browseKey(previous, root), browseKey(f, root))
                         << "shape " << i << " out of order";
+                }
                 previous = f;
                 rootInBass += std::get<0>(browseKey(f, root)) ? 0 : 1;
             }

@@ -268,10 +268,16 @@ TEST(ChordLibraryPlayable, RetunedShapesKeepTheirPitches)
         const ChordShape listed = lib.playableShape(4, major, seen++, -1, dropD);
         EXPECT_EQ(listed, adapted);
         for (size_t s = 0; s < 6; ++s)
+        {
             if (stored.frets[s] >= 0)
+            {
                 EXPECT_EQ(listed.frets[s] + listed.tuning[s], stored.frets[s] + stored.tuning[s]);
+            }
+        }
         if (stored.frets[0] == 0)
+        {
             EXPECT_EQ(listed.frets[0], 2);
+        }
     }
     EXPECT_EQ(seen, n);
 }

@@ -48,7 +48,9 @@ struct Conformance : testing::TestWithParam<const char*>
     {
         auto instance = open(rate, block);
         if (instance != nullptr)
+        {
             EXPECT_TRUE(waitUntilSounding(*instance, loadTimeoutMs)) << GetParam() << " never sounded";
+        }
         return instance;
     }
 };
@@ -388,5 +390,5 @@ TEST_P(Conformance, BrokenStatesChangeNothingHarmfulAndAGoodOneStillRestores)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Conformance, testing::ValuesIn(formats),
-                         [](const testing::TestParamInfo<const char*>& info)
-                         { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& format)
+                         { return std::string(format.param); });

@@ -424,7 +424,7 @@ TEST(HostedVst3, AStateWithADamagedWrapperTrailerChangesNothing)
                  const size_t block = lengthAt - size_t(blockLength);
                  const size_t count = block + size_t(marker.length()) + 1; // after the type name
                  const std::uint8_t huge[] = {4, 0xff, 0xff, 0xff, 0x7f};
-                 m.copyFrom(huge, int(count), int(juce::jmin<size_t>(sizeof(huge), lengthAt - count)));
+                 m.copyFrom(huge, int(count), juce::jmin<size_t>(sizeof(huge), lengthAt - count));
              }),
          1.0f},
     };
@@ -449,5 +449,5 @@ TEST(HostedVst3, AStateWithADamagedWrapperTrailerChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::ValuesIn(formats),
-                         [](const testing::TestParamInfo<const char*>& info)
-                         { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& format)
+                         { return std::string(format.param); });

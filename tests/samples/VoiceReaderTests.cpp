@@ -55,5 +55,9 @@ TEST_P(VoiceReaderTest, MatchesInterpolateBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VoiceReaderTest,
-                         testing::Values(Format{2, 24}, Format{1, 24}, Format{2, 16}, Format{1, 16}));
+                         testing::Values(Format{2, 24}, Format{1, 24}, Format{2, 16}, Format{1, 16}),
+                         [](const auto& p) {
+                             return (p.param.channels == 2 ? "Stereo" : "Mono") +
+                                    std::to_string(p.param.bits) + "Bit";
+                         });
 } // namespace

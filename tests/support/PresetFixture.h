@@ -62,6 +62,7 @@ public:
     const juce::String getName() const override { return "Kelmo Acoustic"; }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
+    using AudioProcessor::processBlock; // the double-precision one stays JUCE's
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.clear(); }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }

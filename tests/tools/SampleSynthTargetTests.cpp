@@ -26,13 +26,13 @@ TEST(SampleSynthTargets, ASampleOfNotesIsInsideTheRanges)
     for (int guitar = 0; guitar < 2; ++guitar)
         for (const auto& p : places)
         {
-            synth::RecordingSpec spec;
-            ASSERT_TRUE(synth::findRecording(guitar == 0 ? synth::Guitar::nylon : synth::Guitar::steel, p.string,
-                                             p.fret, p.layer, spec));
-            const auto x = synth::renderRecording(spec, synth::Quality::full);
-            set[{guitar, p.string, p.fret, p.layer}] =
-                analysis::measureNote(x, 48000.0, synth::nominalFrequency(spec.note), analysis::decayLaw(guitar),
-                                      p.layer == 1 && (p.fret == 0 || p.fret == 5 || p.fret == 12));
+            synth::PlannedRecording planned;
+            ASSERT_TRUE(synth::findRecording(guitar == 0 ? synth::Guitar::nylon : synth::Guitar::steel,
+                                             p.string, p.fret, p.layer, planned));
+            const auto x = synth::renderRecording(planned, synth::Quality::full);
+            set[{guitar, p.string, p.fret, p.layer}] = analysis::measureNote(
+                x, 48000.0, synth::nominalFrequency(planned.note), analysis::decayLaw(guitar),
+                p.layer == 1 && (p.fret == 0 || p.fret == 5 || p.fret == 12));
         }
 
     // The rows the generated set holds for at least 90 % of its recordings, per guitar (the

@@ -18,12 +18,12 @@ using namespace acoustic;
 
 namespace
 {
-synth::RecordingSpec recording(synth::Guitar guitar, int string, int fret, int layer)
+synth::PlannedRecording recording(synth::Guitar guitar, int string, int fret, int layer)
 {
-    synth::RecordingSpec spec;
-    EXPECT_TRUE(synth::findRecording(guitar, string, fret, layer, spec))
+    synth::PlannedRecording planned;
+    EXPECT_TRUE(synth::findRecording(guitar, string, fret, layer, planned))
         << int(guitar) << " " << string << " " << fret << " " << layer;
-    return spec;
+    return planned;
 }
 
 // A string's tunable model value, where the fitter reaches it; null when the string has none.
@@ -44,10 +44,10 @@ TEST(SampleSynthPlan, NamesStringsFretsAndLayersOfTheSet)
     EXPECT_EQ(steel.size(), 375u);
     std::set<std::string> names;
     for (const auto* plan : {&nylon, &steel})
-        for (const auto& spec : *plan)
+        for (const auto& planned : *plan)
         {
-            EXPECT_EQ(spec.note, synth::openNotes[spec.string] + spec.fret) << spec.fileName;
-            names.insert(spec.fileName);
+            EXPECT_EQ(planned.note, synth::openNotes[planned.string] + planned.fret) << planned.fileName;
+            names.insert(planned.fileName);
         }
     EXPECT_EQ(names.size(), 723u);
     EXPECT_TRUE(names.count("INSGuitarNylon_StringA_Vel01Finger_A2_01.wav"));
@@ -90,11 +90,11 @@ TEST(SampleSynthLoop, PartialsFollowTheStiffStringSeries)
 
 TEST(SampleSynthRender, SameRecordingSameSamplesAndQuickIsItsBeginning)
 {
-    const auto spec = recording(synth::Guitar::steel, 2, 7, 2);
-    const auto a = synth::renderRecording(spec, synth::Quality::full);
-    const auto b = synth::renderRecording(spec, synth::Quality::full);
+    const auto planned = recording(synth::Guitar::steel, 2, 7, 2);
+    const auto a = synth::renderRecording(planned, synth::Quality::full);
+    const auto b = synth::renderRecording(planned, synth::Quality::full);
     ASSERT_EQ(a, b);
-    const auto quick = synth::renderRecording(spec, synth::Quality::quick);
+    const auto quick = synth::renderRecording(planned, synth::Quality::quick);
     ASSERT_LT(quick.size(), a.size());
     EXPECT_NEAR(double(quick.size()) / 48000.0, synth::quickSeconds, 0.01);
     // Every value is a whole 24-bit step, and the peak sits at the layer's level.
@@ -104,10 +104,10 @@ TEST(SampleSynthRender, SameRecordingSameSamplesAndQuickIsItsBeginning)
         EXPECT_EQ(double(v) * 8388608.0, std::nearbyint(double(v) * 8388608.0));
         peak = std::max(peak, std::abs(v));
     }
-    EXPECT_NEAR(peak, synth::designNote(spec).peakLevel, 0.001);
+    EXPECT_NEAR(peak, synth::designNote(planned).peakLevel, 0.001);
     // The quick recording has the same onset and pitch as the full one.
     EXPECT_EQ(analysis::detectOnset(quick, 48000.0), analysis::detectOnset(a, 48000.0));
-    const double nominal = synth::nominalFrequency(spec.note);
+    const double nominal = synth::nominalFrequency(planned.note);
     EXPECT_NEAR(analysis::pitchOffsetCents(quick, 48000.0, nominal), analysis::pitchOffsetCents(a, 48000.0, nominal),
                 0.5);
 }

@@ -42,14 +42,15 @@ TEST(SampleTuningOffsets, CommittedOffsetsMatchRegeneratedRecordings)
                           {synth::Guitar::steel, 3, 12, 2}, {synth::Guitar::steel, 5, 20, 0}};
     for (const auto& p : picks)
     {
-        synth::RecordingSpec spec;
-        ASSERT_TRUE(synth::findRecording(p.guitar, p.string, p.fret, p.layer, spec));
-        const auto samples = synth::renderRecording(spec, synth::Quality::full);
-        const double cents = analysis::pitchOffsetCents(samples, 48000.0, synth::nominalFrequency(spec.note));
-        const auto committed = offsets.find(spec.fileName);
-        ASSERT_NE(committed, offsets.end()) << spec.fileName << " has no committed offset";
+        synth::PlannedRecording planned;
+        ASSERT_TRUE(synth::findRecording(p.guitar, p.string, p.fret, p.layer, planned));
+        const auto samples = synth::renderRecording(planned, synth::Quality::full);
+        const double cents =
+            analysis::pitchOffsetCents(samples, 48000.0, synth::nominalFrequency(planned.note));
+        const auto committed = offsets.find(planned.fileName);
+        ASSERT_NE(committed, offsets.end()) << planned.fileName << " has no committed offset";
         // Four decimals are written; the generator is deterministic, so only the rounding differs.
-        EXPECT_NEAR(cents, committed->second, 0.0001) << spec.fileName;
+        EXPECT_NEAR(cents, committed->second, 0.0001) << planned.fileName;
     }
 }
 
@@ -57,8 +58,8 @@ TEST(SampleTuningOffsets, CommittedDocumentNamesEveryRecordingOnce)
 {
     const auto offsets = committedOffsets();
     std::set<std::string> expected;
-    for (const auto& spec : synth::fullRecordingPlan())
-        expected.insert(spec.fileName);
+    for (const auto& planned : synth::fullRecordingPlan())
+        expected.insert(planned.fileName);
     ASSERT_EQ(expected.size(), 723u);
     EXPECT_EQ(offsets.size(), expected.size());
     for (const auto& name : expected)

@@ -79,10 +79,10 @@ int main(int argc, char** argv)
             root = arg;
     }
 
-    std::vector<synth::RecordingSpec> plan;
-    for (const auto& spec : synth::fullRecordingPlan())
-        if (onlyGuitar < 0 || (spec.guitar == synth::Guitar::nylon ? 0 : 1) == onlyGuitar)
-            plan.push_back(spec);
+    std::vector<synth::PlannedRecording> plan;
+    for (const auto& planned : synth::fullRecordingPlan())
+        if (onlyGuitar < 0 || (planned.guitar == synth::Guitar::nylon ? 0 : 1) == onlyGuitar)
+            plan.push_back(planned);
     analysis::MeasuredSet set;
     std::mutex lock;
     std::atomic<size_t> next{0};
@@ -95,15 +95,15 @@ int main(int argc, char** argv)
             const size_t i = next.fetch_add(static_cast<size_t>(stride));
             if (i >= plan.size())
                 return;
-            const auto& spec = plan[i];
+            const auto& planned = plan[i];
             std::vector<float> x;
             double rate = 48000.0;
             if (render)
-                x = synth::renderRecording(spec, synth::Quality::full);
+                x = synth::renderRecording(planned, synth::Quality::full);
             else
             {
                 std::string problem;
-                const fs::path path = fs::path(root) / spec.folder / spec.fileName;
+                const fs::path path = fs::path(root) / planned.folder / planned.fileName;
                 if (!analysis::readWav(path.string(), x, rate, problem))
                 {
                     std::lock_guard<std::mutex> g(lock);
@@ -114,12 +114,12 @@ int main(int argc, char** argv)
                 totalBytes += static_cast<long long>(fs::file_size(path, ec));
             }
             totalFrames += static_cast<long long>(x.size());
-            const int guitar = spec.guitar == synth::Guitar::nylon ? 0 : 1;
+            const int guitar = planned.guitar == synth::Guitar::nylon ? 0 : 1;
             auto m = analysis::measureNote(
-                x, rate, synth::nominalFrequency(spec.note), analysis::decayLaw(guitar),
-                spec.layer == 1 && (spec.fret == 0 || spec.fret == 5 || spec.fret == 12));
+                x, rate, synth::nominalFrequency(planned.note), analysis::decayLaw(guitar),
+                planned.layer == 1 && (planned.fret == 0 || planned.fret == 5 || planned.fret == 12));
             std::lock_guard<std::mutex> g(lock);
-            set[{guitar, spec.string, spec.fret, spec.layer}] = m;
+            set[{guitar, planned.string, planned.fret, planned.layer}] = m;
         }
     };
     std::vector<std::thread> threads;

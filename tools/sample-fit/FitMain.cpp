@@ -56,24 +56,25 @@ struct Fit
     int jobs = 4;
     int stride = 1;
     bool strings[6] = {true, true, true, true, true, true};
-    std::vector<synth::RecordingSpec> plan;
+    std::vector<synth::PlannedRecording> plan;
     analysis::MeasuredSet set;
 
     int guitarIndex() const { return guitar == synth::Guitar::nylon ? 0 : 1; }
 
-    bool wanted(const synth::RecordingSpec& spec) const
+    bool wanted(const synth::PlannedRecording& planned) const
     {
         // Open strings and frets 5 and 12 always: the stiffness rows compare them.
-        return strings[spec.string] && (spec.fret % stride == 0 || spec.fret == 0 || spec.fret == 5 || spec.fret == 12);
+        return strings[planned.string] &&
+               (planned.fret % stride == 0 || planned.fret == 0 || planned.fret == 5 || planned.fret == 12);
     }
 
     // Renders and measures the recordings of one string (or every string for -1) into out.
     void measure(int string, analysis::MeasuredSet& out) const
     {
-        std::vector<const synth::RecordingSpec*> todo;
-        for (const auto& spec : plan)
-            if ((string < 0 || spec.string == string) && wanted(spec))
-                todo.push_back(&spec);
+        std::vector<const synth::PlannedRecording*> todo;
+        for (const auto& planned : plan)
+            if ((string < 0 || planned.string == string) && wanted(planned))
+                todo.push_back(&planned);
         std::mutex lock;
         std::atomic<size_t> next{0};
         auto worker = [&]
@@ -83,13 +84,13 @@ struct Fit
                 const size_t i = next.fetch_add(1);
                 if (i >= todo.size())
                     return;
-                const auto& spec = *todo[i];
-                const auto x = synth::renderRecording(spec, synth::Quality::full);
+                const auto& planned = *todo[i];
+                const auto x = synth::renderRecording(planned, synth::Quality::full);
                 auto m = analysis::measureNote(
-                    x, 48000.0, synth::nominalFrequency(spec.note), analysis::decayLaw(guitarIndex()),
-                    spec.layer == 1 && (spec.fret == 0 || spec.fret == 5 || spec.fret == 12));
+                    x, 48000.0, synth::nominalFrequency(planned.note), analysis::decayLaw(guitarIndex()),
+                    planned.layer == 1 && (planned.fret == 0 || planned.fret == 5 || planned.fret == 12));
                 std::lock_guard<std::mutex> g(lock);
-                out[{guitarIndex(), spec.string, spec.fret, spec.layer}] = std::move(m);
+                out[{guitarIndex(), planned.string, planned.fret, planned.layer}] = std::move(m);
             }
         };
         std::vector<std::thread> threads;

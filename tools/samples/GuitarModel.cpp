@@ -399,35 +399,36 @@ double nominalFrequency(int midiNote) noexcept
     return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
 }
 
-NoteDesign designNote(const RecordingSpec& spec)
+NoteDesign designNote(const PlannedRecording& planned)
 {
-    const bool nylon = spec.guitar == Guitar::nylon;
+    const bool nylon = planned.guitar == Guitar::nylon;
     const GuitarData& g = nylon ? nylonData() : steelData();
-    const StringData& s = g.strings[spec.string];
-    const LayerData& l = g.layers[spec.layer];
+    const StringData& s = g.strings[planned.string];
+    const LayerData& l = g.layers[planned.layer];
 
     // The fret's own placement error is the same whatever the layer.
-    Random fretRandom(hashText(std::string(guitarFolder(spec.guitar)) + "/" + std::to_string(spec.string) +
-                               "/" + std::to_string(spec.fret)));
-    Random noteRandom(hashText(spec.fileName));
+    Random fretRandom(hashText(std::string(guitarFolder(planned.guitar)) + "/" +
+                               std::to_string(planned.string) + "/" + std::to_string(planned.fret)));
+    Random noteRandom(hashText(planned.fileName));
 
     NoteDesign d;
-    d.seed = hashText(spec.fileName);
+    d.seed = hashText(planned.fileName);
     // How far the recording is off its nominal pitch: the open string's tuning, the rise from
     // pressing the string down to the fret, the fret's placement and the stroke; the embedded
     // pitch offsets measured on the set correct it.
     const double cents =
-        (s.tuningCents + (spec.fret > 0 ? s.sharpPerFret * spec.fret + 0.8 * fretRandom.bipolar() : 0.0) +
-         0.25 * spec.layer);
-    d.fundamental = nominalFrequency(spec.note) * std::pow(2.0, cents / 1200.0);
+        (s.tuningCents +
+         (planned.fret > 0 ? s.sharpPerFret * planned.fret + 0.8 * fretRandom.bipolar() : 0.0) +
+         0.25 * planned.layer);
+    d.fundamental = nominalFrequency(planned.note) * std::pow(2.0, cents / 1200.0);
 
     // Stiffness grows with the inverse square of the vibrating length.
-    const double lengthRatio = std::pow(2.0, -spec.fret / 12.0);
+    const double lengthRatio = std::pow(2.0, -planned.fret / 12.0);
     d.inharmonicity = s.inharmonicity / (lengthRatio * lengthRatio);
 
     // The finger on the fret takes more from a plain treble string than from a wound one.
-    const double fretLoss = 1.0 + s.fretLoss * spec.fret;
-    const double fretLossHighs = 1.0 + s.fretLoss * s.fretLossHighs * spec.fret;
+    const double fretLoss = 1.0 + s.fretLoss * planned.fret;
+    const double fretLossHighs = 1.0 + s.fretLoss * s.fretLossHighs * planned.fret;
     const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
     const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs;
     const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLossHighs;
@@ -449,17 +450,19 @@ NoteDesign designNote(const RecordingSpec& spec)
     d.excitation.releaseTime = l.releaseTime * s.releaseScale * (1.0 + l.sliding * s.slideRelease);
     d.excitation.exponentialRelease = g.exponentialRelease;
     d.excitation.tiltReach = g.tiltReach;
-    d.excitation.easing = l.sliding == 0.0 ? (spec.layer == 2 ? s.pickEasing + s.hardEasing : s.pickEasing) : 0.0;
+    d.excitation.easing =
+        l.sliding == 0.0 ? (planned.layer == 2 ? s.pickEasing + s.hardEasing : s.pickEasing) : 0.0;
     d.excitation.slowTiltDbPerOctave = s.slowTilt;
     d.excitation.snapTiming = s.snapTiming * std::pow(lengthRatio, s.snapShortening);
     d.excitation.fastShare = std::min(0.95, l.fastShare * s.snap);
     const double strokeTilt = l.tilt * s.layerContrast;
     if (s.strokeCorner == 1.0)
         d.excitation.tiltDbPerOctave =
-            strokeTilt + s.tiltOffset + s.fretTilt * spec.fret / 12.0 + l.sliding * s.slideTilt;
+            strokeTilt + s.tiltOffset + s.fretTilt * planned.fret / 12.0 + l.sliding * s.slideTilt;
     else
     {
-        d.excitation.tiltDbPerOctave = s.tiltOffset + s.fretTilt * spec.fret / 12.0 + l.sliding * s.slideTilt;
+        d.excitation.tiltDbPerOctave =
+            s.tiltOffset + s.fretTilt * planned.fret / 12.0 + l.sliding * s.slideTilt;
         d.excitation.strokeTiltDbPerOctave = strokeTilt;
         d.excitation.strokeCorner = s.strokeCorner;
     }
@@ -480,7 +483,7 @@ NoteDesign designNote(const RecordingSpec& spec)
     addModes(d.body, bodyRandom, g.high);
 
     d.peakLevel = l.peakLevel;
-    d.maximumSeconds = std::max(2.2, 0.85 * s.capSeconds * std::pow(2.0, -spec.fret / 16.0));
+    d.maximumSeconds = std::max(2.2, 0.85 * s.capSeconds * std::pow(2.0, -planned.fret / 16.0));
     return d;
 }
 } // namespace acoustic::synth

@@ -118,7 +118,7 @@ double nominalFrequency(int midiNote) noexcept;
 // The physical description of the string, fret and layer of one recording: string stiffness
 // rising as the fret shortens it, pluck position relative to the shortened string, losses of
 // the string and the fretting finger, the finger or pick, and the guitar's body.
-NoteDesign designNote(const RecordingSpec& spec);
+NoteDesign designNote(const PlannedRecording& planned);
 
 // A constant of the model (of one string, or of the whole guitar when string is -1) that the fitting program (kelmo-sample-fit) adjusts in
 // memory to bring the set's measurements inside their targets; the fitted values are then

@@ -304,8 +304,8 @@ std::vector<float> renderNote(const NoteDesign& d, Quality quality)
     return result;
 }
 
-std::vector<float> renderRecording(const RecordingSpec& spec, Quality quality)
+std::vector<float> renderRecording(const PlannedRecording& planned, Quality quality)
 {
-    return renderNote(designNote(spec), quality);
+    return renderNote(designNote(planned), quality);
 }
 } // namespace acoustic::synth

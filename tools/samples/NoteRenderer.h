@@ -22,5 +22,5 @@ inline constexpr double quickSeconds = 0.5;
 std::vector<float> renderNote(const NoteDesign& design, Quality quality);
 
 // designNote followed by renderNote.
-std::vector<float> renderRecording(const RecordingSpec& spec, Quality quality);
+std::vector<float> renderRecording(const PlannedRecording& planned, Quality quality);
 } // namespace acoustic::synth

@@ -37,9 +37,9 @@ std::string noteFieldName(int midiNote)
     return std::string(names[pitchClass]) + std::to_string(octave);
 }
 
-std::vector<RecordingSpec> recordingPlan(Guitar guitar)
+std::vector<PlannedRecording> recordingPlan(Guitar guitar)
 {
-    std::vector<RecordingSpec> plan;
+    std::vector<PlannedRecording> plan;
     const bool nylon = guitar == Guitar::nylon;
     for (int string = 0; string < 6; ++string)
         for (int fret = 0; fret <= lastFret(guitar, string); ++fret)
@@ -48,24 +48,24 @@ std::vector<RecordingSpec> recordingPlan(Guitar guitar)
                 continue;
             for (int layer = 0; layer < 3; ++layer)
             {
-                RecordingSpec spec;
-                spec.guitar = guitar;
-                spec.string = string;
-                spec.fret = fret;
-                spec.layer = layer;
-                spec.note = openNotes[string] + fret;
-                spec.folder = guitarFolder(guitar);
-                spec.fileName = std::string(nylon ? "INSGuitarNylon" : "INSGuitarSteel") + "_" +
-                                stringFields[string] + "_" +
-                                (nylon ? nylonLayerFields[layer] : steelLayerFields[layer]) + "_" +
-                                noteFieldName(spec.note) + "_01.wav";
-                plan.push_back(spec);
+                PlannedRecording planned;
+                planned.guitar = guitar;
+                planned.string = string;
+                planned.fret = fret;
+                planned.layer = layer;
+                planned.note = openNotes[string] + fret;
+                planned.folder = guitarFolder(guitar);
+                planned.fileName = std::string(nylon ? "INSGuitarNylon" : "INSGuitarSteel") + "_" +
+                                   stringFields[string] + "_" +
+                                   (nylon ? nylonLayerFields[layer] : steelLayerFields[layer]) + "_" +
+                                   noteFieldName(planned.note) + "_01.wav";
+                plan.push_back(planned);
             }
         }
     return plan;
 }
 
-std::vector<RecordingSpec> fullRecordingPlan()
+std::vector<PlannedRecording> fullRecordingPlan()
 {
     auto plan = recordingPlan(Guitar::nylon);
     auto steel = recordingPlan(Guitar::steel);
@@ -73,12 +73,12 @@ std::vector<RecordingSpec> fullRecordingPlan()
     return plan;
 }
 
-bool findRecording(Guitar guitar, int string, int fret, int layer, RecordingSpec& out)
+bool findRecording(Guitar guitar, int string, int fret, int layer, PlannedRecording& out)
 {
-    for (const auto& spec : recordingPlan(guitar))
-        if (spec.string == string && spec.fret == fret && spec.layer == layer)
+    for (const auto& planned : recordingPlan(guitar))
+        if (planned.string == string && planned.fret == fret && planned.layer == layer)
         {
-            out = spec;
+            out = planned;
             return true;
         }
     return false;

@@ -13,7 +13,7 @@ enum class Guitar
 
 // One recording of the set: which guitar, string (0 = low E .. 5 = high E), fret and layer
 // (0..2), the MIDI note it sounds in standard tuning, and where it is written.
-struct RecordingSpec
+struct PlannedRecording
 {
     Guitar guitar = Guitar::nylon;
     int string = 0;
@@ -34,11 +34,11 @@ const char* guitarFolder(Guitar guitar) noexcept;
 std::string noteFieldName(int midiNote);
 
 // Every recording of one guitar (348 nylon, 375 steel) in a fixed order: string, fret, layer.
-std::vector<RecordingSpec> recordingPlan(Guitar guitar);
+std::vector<PlannedRecording> recordingPlan(Guitar guitar);
 
 // Both guitars, nylon first: the 723 recordings.
-std::vector<RecordingSpec> fullRecordingPlan();
+std::vector<PlannedRecording> fullRecordingPlan();
 
 // The recording of that guitar, string, fret and layer, if the set has one.
-bool findRecording(Guitar guitar, int string, int fret, int layer, RecordingSpec& out);
+bool findRecording(Guitar guitar, int string, int fret, int layer, PlannedRecording& out);
 } // namespace acoustic::synth

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace acoustic::synth
@@ -55,7 +56,8 @@ public:
         lossState = lossB0 * in - design.lossPole * lossState;
         double v = lossState;
         // Stiffness: identical first-order allpasses.
-        for (int i = 0; i < design.dispersionStages; ++i)
+        const auto stages = static_cast<std::size_t>(design.dispersionStages);
+        for (std::size_t i = 0; i < stages; ++i)
         {
             const double y = design.dispersion * v + dispX[i] - design.dispersion * dispY[i];
             dispX[i] = v;

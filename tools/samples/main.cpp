@@ -165,9 +165,9 @@ int main(int argc, char** argv)
             const size_t index = nextIndex.fetch_add(1);
             if (index >= plan.size())
                 return;
-            const auto& spec = plan[index];
-            const auto samples = renderRecording(spec, quality);
-            const fs::path path = root / spec.folder / spec.fileName;
+            const auto& planned = plan[index];
+            const auto samples = renderRecording(planned, quality);
+            const fs::path path = root / planned.folder / planned.fileName;
             const std::string error = writeFileAtomically(path.string(), encodeWav24(samples, 48000));
             if (!error.empty())
             {
