@@ -179,7 +179,8 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
             if (event.numBytes > 3 || !isCompleteMidiMessage(event.data, event.numBytes))
                 continue;
             const juce::MidiMessage message(event.data, event.numBytes, event.samplePosition);
-            if (message.isAllSoundOff() || (message.isNoteOn() && message.getNoteNumber() == 29))
+            if (message.isAllSoundOff() ||
+                (message.isNoteOn() && message.getNoteNumber() == GuitarEngine::stopKey))
                 cutEffects(buffer, start, i);
             engine.handle(message);
         }

@@ -166,7 +166,7 @@ TEST_F(ProcessorEffectsTail, StopKeyAndAllSoundOffCutTheTailsAtTheirSample)
         const char* what;
         juce::MidiMessage message;
     };
-    const Case cases[] = {{"stop key", juce::MidiMessage::noteOn(1, 29, 0.7f)},
+    const Case cases[] = {{"stop key", juce::MidiMessage::noteOn(1, GuitarEngine::stopKey, 0.7f)},
                           {"All Sound Off", juce::MidiMessage::allSoundOff(1)}};
     for (const auto& k : cases)
     {
