@@ -302,6 +302,12 @@ const char* fxStyleId(FxPage page) noexcept
     return ids[pageIndex(page)];
 }
 
+double fxSyncedDelaySeconds(int sync, double bpm) noexcept
+{
+    const auto& division = fxDelayDivisions[(size_t)juce::jlimit(0, (int)fxDelayDivisions.size() - 1, sync)];
+    return division.beats * 60.0 / juce::jlimit(30.0, 300.0, bpm);
+}
+
 juce::StringArray fxStyles(FxPage page)
 {
     switch (page)
@@ -311,7 +317,12 @@ juce::StringArray fxStyles(FxPage page)
     case FxPage::Mod:
         return {"Chorus", "Flanger", "Phaser"};
     case FxPage::Delay:
-        return {"Free time", "1/16", "1/8", "1/8 dotted", "1/4", "1/4 dotted", "1/2"};
+    {
+        juce::StringArray names;
+        for (const auto& division : fxDelayDivisions)
+            names.add(division.name);
+        return names;
+    }
     case FxPage::Reverb:
         return {"Room", "Hall", "Plate"};
     case FxPage::Tone:

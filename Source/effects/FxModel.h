@@ -59,6 +59,27 @@ struct FxParameter
     FxUnit unit;
 };
 
+// One choice of the Delay page's "delaySync": its text and its note value in beats. "Free time"
+// has none: its period is the "delayTime" dial.
+struct FxDelayDivision
+{
+    const char* name;
+    double beats;
+};
+
+// The "delaySync" choices in index order.
+inline constexpr std::array<FxDelayDivision, 7> fxDelayDivisions{{{"Free time", 0.0},
+                                                                  {"1/16", 0.25},
+                                                                  {"1/8", 0.5},
+                                                                  {"1/8 dotted", 0.75},
+                                                                  {"1/4", 1.0},
+                                                                  {"1/4 dotted", 1.5},
+                                                                  {"1/2", 2.0}}};
+
+// Seconds of one synced repeat: the division's beats (index clamped to the table) at the tempo,
+// which counts only between 30 and 300 bpm. Any thread, real-time safe.
+double fxSyncedDelaySeconds(int sync, double bpm) noexcept;
+
 // The effects snapshot: built by the processor once per block, consumed by the effects chain.
 // Plain value, copied whole; each thread keeps its own copy.
 struct FxSettings
@@ -73,7 +94,7 @@ struct FxSettings
     std::int32_t modType = 0;
     // 0 Room, 1 Hall, 2 Plate.
     std::int32_t reverbType = 0;
-    // 0 Free time, 1 "1/16" .. 6 "1/2".
+    // Index into fxDelayDivisions: 0 Free time, 1 "1/16" .. 6 "1/2".
     std::int32_t delaySync = 0;
     // Tempo the synced delay follows, beats per minute.
     double bpm = 100.0;

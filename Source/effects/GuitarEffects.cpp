@@ -6,9 +6,6 @@ namespace
 {
 using detail::fxRows;
 
-// Beats per note value of the Delay page's sync choices, "Free time" first.
-constexpr double syncBeats[] = {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
-
 int styleIndex(int style) noexcept
 {
     return juce::jlimit(0, 2, style);
@@ -56,7 +53,7 @@ void GuitarEffects::prepare(double rate, int maximumBlockSize, const FxSettings&
 float GuitarEffects::delaySeconds(const FxSettings& s) const noexcept
 {
     if (s.delaySync != 0)
-        return (float)(syncBeats[juce::jlimit(0, 6, s.delaySync)] * 60.0 / juce::jlimit(30.0, 300.0, s.bpm));
+        return (float)fxSyncedDelaySeconds(s.delaySync, s.bpm);
     return s.values[(size_t)fxRows().delayTime] * 0.001f;
 }
 
@@ -92,17 +89,16 @@ void GuitarEffects::reset() noexcept
     limiter.reset();
 }
 
-double GuitarEffects::tail() const noexcept
+double GuitarEffects::tail(const FxSettings& snapshot) noexcept
 {
     const auto& rows = fxRows();
-    const auto value = [&](int row) { return (double)settings.values[(size_t)row]; };
+    const auto value = [&](int row) { return (double)snapshot.values[(size_t)row]; };
     double seconds = 0.0;
-    if (settings.enabled[(size_t)FxPage::Reverb] && value(rows.reverb) > 0.0)
+    if (snapshot.enabled[(size_t)FxPage::Reverb] && value(rows.reverb) > 0.0)
         seconds += value(rows.reverbDecay) * 1.5 + value(rows.preDelay) * 0.001;
-    if (settings.enabled[(size_t)FxPage::Delay] && value(rows.delay) > 0.0)
+    if (snapshot.enabled[(size_t)FxPage::Delay] && value(rows.delay) > 0.0)
     {
-        const double period = settings.delaySync != 0 ? syncBeats[juce::jlimit(0, 6, settings.delaySync)] *
-                                                            60.0 / juce::jlimit(30.0, 300.0, settings.bpm)
+        const double period = snapshot.delaySync != 0 ? fxSyncedDelaySeconds(snapshot.delaySync, snapshot.bpm)
                                                       : value(rows.delayTime) * 0.001;
         const double fb = value(rows.feedback) * 0.01;
         // Enough repeats for the echoes to fall by 80 dB.

@@ -42,9 +42,12 @@ public:
     // oversampler, LFO). Smoothers keep their values.
     void reset() noexcept;
 
-    // Any thread that owns the chain: seconds the effects keep sounding after the input stops,
-    // from the last applied settings.
-    double tail() const noexcept;
+    // Seconds the effects keep sounding after the input stops: the reverb's decay and pre-delay,
+    // and the delay's repeats until they have fallen by 80 dB. Any thread, real-time safe.
+    static double tail(const FxSettings& snapshot) noexcept;
+
+    // The thread that owns the chain: tail() of the last applied settings.
+    double tail() const noexcept { return tail(settings); }
 
     // The oversampler's delay in whole samples, which the processor reports to the host.
     int latency() const noexcept { return latencySamples; }

@@ -37,6 +37,11 @@ public:
     static constexpr int maxPickingOrder = 12;
     /** Below this level (envelope times gate) a voice is inaudible and is freed. */
     static constexpr float silenceLevel = 0.00005f;
+    /** The key switches: keys that play a gesture of the selected chord, or stop everything. */
+    static constexpr int strumDownKey = 24; // C1
+    static constexpr int strumUpKey = 26;   // D1
+    static constexpr int pickKey = 28;      // E1
+    static constexpr int stopKey = 29;      // F1
 
     /** One sounding recording. */
     struct Voice

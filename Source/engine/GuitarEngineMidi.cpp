@@ -8,14 +8,6 @@
 
 namespace acoustic
 {
-namespace
-{
-constexpr int strumDownKey = 24; // C1
-constexpr int strumUpKey = 26;   // D1
-constexpr int pickKey = 28;      // E1
-constexpr int stopKey = 29;      // F1
-} // namespace
-
 float GuitarEngine::midiVelocity(float v) const noexcept
 {
     return juce::jlimit(0.008f, 1.0f, (float)((double)v * settings.velocity / (100.0 / 127.0)));

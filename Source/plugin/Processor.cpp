@@ -4,7 +4,6 @@
 #include "engine/MidiMessageLength.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace acoustic
 {
@@ -202,7 +201,8 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
             if (event.numBytes > 3 || !isCompleteMidiMessage(event.data, event.numBytes))
                 continue;
             const juce::MidiMessage message(event.data, event.numBytes, event.samplePosition);
-            if (message.isAllSoundOff() || (message.isNoteOn() && message.getNoteNumber() == 29))
+            if (message.isAllSoundOff() ||
+                (message.isNoteOn() && message.getNoteNumber() == GuitarEngine::stopKey))
                 cutEffects(buffer, start, i);
             engine.handle(message);
         }
@@ -361,38 +361,16 @@ void AcousticProcessor::setParameter(juce::StringRef id, float newValue)
 
 double AcousticProcessor::getTailLengthSeconds() const
 {
-    const auto fx = effectSettings();
-    const auto setup = guitarSetup();
-
     // A string tuned down rings longer; steel strings ring longer than nylon.
-    double t = 1.0;
+    const auto setup = guitarSetup();
+    double ringOut = 1.0;
     for (size_t s = 0; s < 6; ++s)
-        t = std::max(t, std::pow(2.0, (tuning[s] - setup.tuning[s]) / 12.0));
-    t *= value("mode") >= 0.5f ? 19.0 : 14.0;
+        ringOut = std::max(ringOut, std::pow(2.0, (tuning[s] - setup.tuning[s]) / 12.0));
+    ringOut *= value("mode") >= 0.5f ? 19.0 : 14.0;
 
-    const auto v = [&fx](const char* id)
-    {
-        for (int i = 0; i < fxParameterCount; ++i)
-            if (std::strcmp(fxParameters()[i].id, id) == 0)
-                return double(fx.values[size_t(i)]);
-        return 0.0;
-    };
-
-    if (fx.enabled[size_t(FxPage::Reverb)] && v("reverb") > 0.0)
-        t += v("reverbDecay") * 1.5 + v("preDelay") * 0.001;
-
-    if (fx.enabled[size_t(FxPage::Delay)] && v("delay") > 0.0)
-    {
-        static constexpr double beats[] = {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0};
-        const double delaySeconds = fx.delaySync != 0 ? beats[juce::jlimit(0, 6, fx.delaySync)] * 60.0 /
-                                                            juce::jlimit(30.0, 300.0, fx.bpm)
-                                                      : v("delayTime") * 0.001;
-        // Repeats until the echo has fallen by 80 dB.
-        const double g = v("feedback") * 0.01;
-        const double repeats = g > 0.001 ? std::ceil(std::log(0.0001) / std::log(g)) : 1.0;
-        t += delaySeconds * repeats;
-    }
-    return t;
+    // The chain's own rule over the settings the next block gives it; the chain itself belongs to
+    // the audio thread.
+    return ringOut + GuitarEffects::tail(effectSettings());
 }
 
 juce::AudioProcessorEditor* AcousticProcessor::createEditor()

@@ -3,6 +3,7 @@
 #include "kelmo/PresetNumber.h"
 #include "plugin/Processor.h"
 #include "documents/XmlScreen.h"
+#include "presets/StateTree.h"
 
 #include <cstring>
 
@@ -10,9 +11,9 @@ namespace acoustic
 {
 namespace
 {
-const juce::Identifier idProperty("id");
-const juce::Identifier valueProperty("value");
-const juce::Identifier schemaProperty("schema");
+using stateTree::idProperty;
+using stateTree::schemaProperty;
+using stateTree::valueProperty;
 const juce::Identifier fxPageProperty("fxPage");
 const juce::Identifier performancePageProperty("performancePage");
 

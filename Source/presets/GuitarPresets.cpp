@@ -5,6 +5,7 @@
 
 #include "kelmo/PresetNumber.h"
 #include "documents/XmlScreen.h"
+#include "presets/StateTree.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,11 @@ namespace acoustic
 {
 namespace
 {
+using stateTree::idProperty;
+using stateTree::paramType;
+using stateTree::schemaProperty;
+using stateTree::valueProperty;
+
 juce::File defaultFolder(const juce::String& instrument)
 {
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
@@ -99,13 +105,12 @@ juce::Result GuitarPresets::validate(juce::ValueTree& tree, bool lenient) const
         return juce::Result::fail("This preset belongs to another instrument.");
 
     const int current = static_cast<int>(schemaCounts.size()) + 1;
-    const int version = canonicalVersion(tree.getProperty("schema", lenient ? "1" : "0").toString());
+    const int version = canonicalVersion(tree.getProperty(schemaProperty, lenient ? "1" : "0").toString());
     if (version < 1 || version > current)
         return juce::Result::fail("Unsupported instrument state version.");
     const int required = version < current ? schemaCounts[static_cast<size_t>(version - 1)]
                                            : static_cast<int>(parameters.size());
 
-    static const juce::Identifier paramType("PARAM"), idProperty("id"), valueProperty("value");
     std::vector<bool> seen(parameters.size(), false);
 
     for (int c = 0; c < tree.getNumChildren(); ++c)
@@ -136,7 +141,6 @@ juce::Result GuitarPresets::validate(juce::ValueTree& tree, bool lenient) const
 
 void GuitarPresets::addMissingParameters(juce::ValueTree& tree) const
 {
-    static const juce::Identifier paramType("PARAM"), idProperty("id"), valueProperty("value");
     for (size_t i = 0; i < parameters.size(); ++i)
     {
         const auto id = parameters[i]->getParameterID();

@@ -1,6 +1,7 @@
 // The preset store's folder and selection side: listing, saving and loading presets, and the
 // current sound with its baseline. Reading and checking files lives in GuitarPresets.cpp.
 #include "presets/GuitarPresets.h"
+#include "presets/StateTree.h"
 
 #include "kelmo/PresetNumber.h"
 
@@ -17,9 +18,10 @@ const juce::Identifier soundPresetProperty("soundPreset");
 const juce::Identifier userPresetNameProperty("userPresetName");
 const juce::Identifier userPresetFileProperty("userPresetFile");
 const juce::Identifier userPresetBaselineProperty("userPresetBaseline");
-const juce::Identifier paramType("PARAM");
-const juce::Identifier idProperty("id");
-const juce::Identifier valueProperty("value");
+using stateTree::idProperty;
+using stateTree::paramType;
+using stateTree::schemaProperty;
+using stateTree::valueProperty;
 
 constexpr int lockTimeoutMs = 2000;
 
@@ -183,7 +185,7 @@ void GuitarPresets::restoreMetadata(const juce::ValueTree& tree)
     if (baselineText.isNotEmpty())
         pieces.addTokens(baselineText, ",", "");
 
-    const int schema = integerProperty(tree, "schema", 1);
+    const int schema = integerProperty(tree, schemaProperty, 1);
     const bool earlierCount = schema >= 1 && schema <= static_cast<int>(schemaCounts.size()) &&
                               schemaCounts[static_cast<size_t>(schema - 1)] == pieces.size();
     if (pieces.size() == static_cast<int>(parameters.size()) || earlierCount)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 
 using namespace acoustic;
 
@@ -117,6 +119,27 @@ TEST(FxModelPages, NamesSwitchesAndStyles)
     }
     EXPECT_EQ(fxStyles(FxPage::Delay).joinIntoString(","),
               "Free time,1/16,1/8,1/8 dotted,1/4,1/4 dotted,1/2");
+}
+
+// Each "delaySync" text stands for its note value: at 120 bpm a beat lasts half a second.
+TEST(FxModelDelaySync, EachChoiceLastsItsNoteValue)
+{
+    const std::pair<const char*, double> cases[] = {{"Free time", 0.0},   {"1/16", 0.125},      {"1/8", 0.25},
+                                                    {"1/8 dotted", 0.375}, {"1/4", 0.5}, {"1/4 dotted", 0.75},
+                                                    {"1/2", 1.0}};
+    const auto names = fxStyles(FxPage::Delay);
+    ASSERT_EQ(names.size(), (int)std::size(cases));
+    for (const auto& [name, seconds] : cases)
+    {
+        const int index = names.indexOf(name);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_DOUBLE_EQ(fxSyncedDelaySeconds(index, 120.0), seconds) << name;
+    }
+    // The tempo counts between 30 and 300 bpm; an index outside the list takes its nearer end.
+    EXPECT_DOUBLE_EQ(fxSyncedDelaySeconds(4, 10.0), 2.0);
+    EXPECT_DOUBLE_EQ(fxSyncedDelaySeconds(4, 1000.0), 0.2);
+    EXPECT_DOUBLE_EQ(fxSyncedDelaySeconds(-3, 120.0), 0.0);
+    EXPECT_DOUBLE_EQ(fxSyncedDelaySeconds(99, 120.0), 1.0);
 }
 
 TEST(FxModelSettings, DefaultsAreTheTableDefaultsWithEveryPageOn)

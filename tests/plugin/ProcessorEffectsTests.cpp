@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 using namespace acoustic;
@@ -22,6 +25,49 @@ TEST(ProcessorEffects, ReportsTheChainLatencyAtEveryRate)
         EXPECT_GT(processor.getLatencySamples(), 0);
         EXPECT_EQ(processor.getLatencySamples(), processor.effectsForTests().latency());
     }
+}
+
+// The host is told the strings' ring-out plus the chain's own tail rule over the settings the
+// chain runs with, so the reported tail follows the reverb, the delay and the tempo.
+TEST(ProcessorEffects, ReportsTheStringsRingOutPlusTheChainsTail)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> parameters;
+        double ringOut;
+    };
+    const Case cases[] = {
+        {"reverb and delay off", {{"reverbOn", 0.0f}}, 14.0},
+        {"default reverb", {}, 14.0},
+        {"long reverb", {{"reverbDecay", 6.0f}, {"preDelay", 80.0f}}, 14.0},
+        {"reverb mix 0, free delay",
+         {{"reverb", 0.0f}, {"delay", 30.0f}, {"delayTime", 700.0f}, {"feedback", 60.0f}},
+         14.0},
+        {"delay without feedback", {{"reverbOn", 0.0f}, {"delay", 30.0f}, {"feedback", 0.0f}}, 14.0},
+        {"dotted eighth at 90 bpm", {{"delay", 30.0f}, {"delaySync", 3.0f}, {"tempo", 90.0f}}, 14.0},
+        {"half note at 140 bpm", {{"delay", 30.0f}, {"delaySync", 6.0f}, {"tempo", 140.0f}}, 14.0},
+        {"steel, low E an octave down", {{"mode", 1.0f}, {"tuneLowE", 28.0f}}, 38.0},
+    };
+    std::set<double> chainTails;
+    for (const auto& k : cases)
+    {
+        juce::TemporaryFile presetFolder;
+        AcousticProcessor processor{presetFolder.getFile()};
+        processor.prepareToPlay(48000.0, 256);
+        for (const auto& [id, value] : k.parameters)
+            processor.setParameter(id, value);
+        // One block hands the chain the settings it then runs with.
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+
+        const double chainTail = processor.effectsForTests().tail();
+        EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), k.ringOut + chainTail) << k.what;
+        chainTails.insert(chainTail);
+    }
+    // Every effects setting above gives a tail of its own ("steel" repeats the default reverb).
+    EXPECT_EQ(chainTails.size(), std::size(cases) - 1);
 }
 
 namespace
@@ -120,7 +166,7 @@ TEST_F(ProcessorEffectsTail, StopKeyAndAllSoundOffCutTheTailsAtTheirSample)
         const char* what;
         juce::MidiMessage message;
     };
-    const Case cases[] = {{"stop key", juce::MidiMessage::noteOn(1, 29, 0.7f)},
+    const Case cases[] = {{"stop key", juce::MidiMessage::noteOn(1, GuitarEngine::stopKey, 0.7f)},
                           {"All Sound Off", juce::MidiMessage::allSoundOff(1)}};
     for (const auto& k : cases)
     {

@@ -7,6 +7,7 @@
 // instrument.
 
 #include "presets/GuitarPresets.h"
+#include "presets/StateTree.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -78,7 +79,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override
     {
         auto tree = state.copyState();
-        tree.setProperty("schema", 4, nullptr);
+        tree.setProperty(acoustic::stateTree::schemaProperty, 4, nullptr);
         tree.setProperty("fxPage", 2, nullptr);
         presets.writeMetadata(tree);
         if (auto xml = tree.createXml())
