@@ -89,6 +89,14 @@ void GuitarEffects::reset() noexcept
     limiter.reset();
 }
 
+double GuitarEffects::echoSpacing(const FxSettings& snapshot) noexcept
+{
+    if (!snapshot.enabled[(size_t)FxPage::Delay] || snapshot.values[(size_t)fxRows().delay] <= 0.0f)
+        return 0.0;
+    return snapshot.delaySync != 0 ? fxSyncedDelaySeconds(snapshot.delaySync, snapshot.bpm)
+                                   : (double)snapshot.values[(size_t)fxRows().delayTime] * 0.001;
+}
+
 double GuitarEffects::tail(const FxSettings& snapshot) noexcept
 {
     const auto& rows = fxRows();
@@ -96,10 +104,8 @@ double GuitarEffects::tail(const FxSettings& snapshot) noexcept
     double seconds = 0.0;
     if (snapshot.enabled[(size_t)FxPage::Reverb] && value(rows.reverb) > 0.0)
         seconds += value(rows.reverbDecay) * 1.5 + value(rows.preDelay) * 0.001;
-    if (snapshot.enabled[(size_t)FxPage::Delay] && value(rows.delay) > 0.0)
+    if (const double period = echoSpacing(snapshot); period > 0.0)
     {
-        const double period = snapshot.delaySync != 0 ? fxSyncedDelaySeconds(snapshot.delaySync, snapshot.bpm)
-                                                      : value(rows.delayTime) * 0.001;
         const double fb = value(rows.feedback) * 0.01;
         // Enough repeats for the echoes to fall by 80 dB.
         const double repeats = fb > 0.001 ? std::ceil(std::log(0.0001) / std::log(fb)) : 1.0;

@@ -46,6 +46,10 @@ public:
     // and the delay's repeats until they have fallen by 80 dB. Any thread, real-time safe.
     static double tail(const FxSettings& snapshot) noexcept;
 
+    // Seconds between the delay's repeats while the delay sounds (its page on, its mix above 0),
+    // else 0: the longest quiet stretch the effects' tail may hold. Any thread, real-time safe.
+    static double echoSpacing(const FxSettings& snapshot) noexcept;
+
     // The thread that owns the chain: tail() of the last applied settings.
     double tail() const noexcept { return tail(settings); }
 

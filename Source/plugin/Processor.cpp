@@ -359,6 +359,11 @@ void AcousticProcessor::setParameter(juce::StringRef id, float newValue)
     }
 }
 
+double AcousticProcessor::tailGapSeconds() const
+{
+    return GuitarEffects::echoSpacing(effectSettings());
+}
+
 double AcousticProcessor::getTailLengthSeconds() const
 {
     // A string tuned down rings longer; steel strings ring longer than nylon.

@@ -90,6 +90,9 @@ public:
     // How long the instrument may keep sounding after its last note: string ring-out plus the
     // reverb and delay tails. Any non-audio thread.
     double getTailLengthSeconds() const override;
+    // The longest quiet stretch inside that tail: the spacing of the delay's repeats, 0 while the
+    // delay is silent. Any non-audio thread.
+    double tailGapSeconds() const;
 
     // Applies the host's tempo and transport to a block's settings: a reported tempo above 0
     // replaces the "tempo" parameter; with the transport not playing, auto-pick is switched off

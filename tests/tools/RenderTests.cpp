@@ -204,6 +204,26 @@ TEST_F(Render, WithoutATailALongReverbRingsOut)
     EXPECT_LT(peakFrom(longer, own.left.size()), 1e-5f);
 }
 
+TEST_F(Render, WithoutATailADelaysRepeatsAfterASilenceLongerThanHalfASecondAreKept)
+{
+    // A short note into a slow echo: between the repeats the output falls silent for longer than
+    // the half second a dry sound is given, yet the repeats are part of the sound.
+    const auto echo = [](AcousticProcessor& p)
+    {
+        p.setParameter("reverb", 0.0f);
+        p.setParameter("delay", 60.0f);
+        p.setParameter("delayTime", 1500.0f);
+        p.setParameter("feedback", 40.0f);
+    };
+    const auto song = midiFile({tempoTrack({{0, 120}}), noteTrack({{1, 0.25, 64}})});
+    const auto own = render(song, 512, {}, echo);
+    const auto longer = render(song, 512, own.result.tailSeconds + 30.0, echo);
+    ASSERT_GT(longer.left.size(), own.left.size());
+    EXPECT_TRUE(std::equal(own.left.begin(), own.left.end(), longer.left.begin()));
+    EXPECT_LT(peakFrom(longer, own.left.size()), 1e-5f) << "a repeat came after the cut";
+    EXPECT_GT(own.result.tailSeconds, 3.0) << "at least two repeats";
+}
+
 TEST_F(Render, TheSameInputGivesTheSameOutput)
 {
     // A strummed chord part with humanized timing, so the random generator is heard.

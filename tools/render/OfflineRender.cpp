@@ -14,7 +14,7 @@ juce::int64 toSample(double seconds, double rate)
 }
 } // namespace
 
-RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& timeline,
+RenderResult renderOffline(AcousticProcessor& processor, const MidiTimeline& timeline,
                            const RenderRequest& request, const AudioSink& sink, const ProgressSink& progress)
 {
     const double rate = request.sampleRate;
@@ -51,7 +51,8 @@ RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& 
     // once the output has been quiet for a while after the song.
     const bool ringOut = !request.tailSeconds.has_value();
     const auto quiet = float(juce::Decibels::decibelsToGain(silenceDb, -1000.0));
-    const juce::int64 hold = toSample(silenceHoldSeconds, rate);
+    const auto holdNow = [&] { return toSample(silenceHoldSeconds + processor.tailGapSeconds(), rate); };
+    juce::int64 hold = holdNow();
     juce::int64 afterLastLoud = 0; // the output sample after the last one at or above `quiet`
 
     juce::AudioBuffer<float> buffer(2, block);
@@ -124,6 +125,7 @@ RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& 
             // The tail depends on the settings at the end of the song (the tempo of a synced delay).
             tail = processor.getTailLengthSeconds();
             end = songEnd + toSample(tail, rate);
+            hold = holdNow();
             tailKnown = true;
         }
         if (progress)

@@ -2,7 +2,7 @@
 
 #include "MidiTimeline.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "plugin/Processor.h"
 
 #include <functional>
 #include <optional>
@@ -14,9 +14,10 @@ struct RenderRequest
     double sampleRate = 48000.0;
     int blockSize = 512;
     // Seconds rendered after the song's last event. None: the render goes on until the output
-    // has stayed below silenceDb for silenceHoldSeconds, or until the processor's tail (asked for
-    // when the last event has been played, so it reflects the tempo there) is reached, whichever
-    // comes first.
+    // has stayed below silenceDb for silenceHoldSeconds plus the longest quiet stretch the
+    // instrument's tail may hold (a delay's repeats come after a silence of their spacing), or
+    // until the processor's tail is reached, whichever comes first. Both are asked for when the
+    // last event has been played, so they reflect the tempo there.
     std::optional<double> tailSeconds;
 };
 
@@ -45,6 +46,6 @@ struct RenderResult
 // end plus the tail (see RenderRequest::tailSeconds). The processor is prepared here and
 // released at the end.
 // The calling thread is the audio thread of the render.
-RenderResult renderOffline(juce::AudioProcessor& processor, const MidiTimeline& timeline,
+RenderResult renderOffline(AcousticProcessor& processor, const MidiTimeline& timeline,
                            const RenderRequest& request, const AudioSink& sink, const ProgressSink& progress = {});
 } // namespace acoustic::render

@@ -255,7 +255,8 @@ file's tempo map, and prints the peak level and the integrated loudness.
   --block N                 processing block size in samples (default 512)
   --samples DIR             the Samples folder (default: where the plug-in finds it)
   --tail SECONDS            time rendered after the last MIDI event (default: until the sound
-                            has rung out, half a second below -100 dBFS, at most its own tail)
+                            has rung out, half a second below -100 dBFS, more than a delay's
+                            spacing, at most its own tail)
   --channels LIST           only these MIDI channels, for example 1-9,11-16 to leave out the
                             drums of a General MIDI file (channel 10); default: all 16
   --set ID=VALUE            any parameter in its own units, repeatable: --set strum=120
