@@ -2,6 +2,8 @@
 // queries rely on, independently of the generator that wrote it, and checks that the generator
 // reproduces it byte for byte.
 
+#include "guitar/Fretboard.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -16,9 +18,10 @@ namespace
 using Frets = std::array<int, 6>;
 constexpr int open[6]{40, 45, 50, 55, 59, 64};
 
+// The fingerings play on either guitar.
 int maxFret(int s)
 {
-    return (s == 0 || s == 5) ? 19 : 18;
+    return acoustic::highestFretOnBoth(s);
 }
 
 juce::File committedFile()

@@ -1,5 +1,6 @@
 #include "support/SampleTestSupport.h"
 
+#include "guitar/Fretboard.h"
 #include "samples/SampleData.h"
 
 #include <cmath>
@@ -90,11 +91,10 @@ std::vector<Recording> deliveredRecordings(int guitar)
     for (int s = 0; s < 6; ++s)
         for (int layer = 0; layer < 3; ++layer)
         {
-            const int lastFret = guitar == 0 ? (s == 0 || s == 5 ? 19 : 18) : 20;
-            for (int fret = 0; fret <= lastFret; ++fret)
+            for (int fret = 0; fret <= acoustic::highestFret(guitar, s); ++fret)
             {
                 const int note = open[s] + fret;
-                if (guitar == 1 && s == 0 && note == 47)
+                if (!acoustic::isRecordedFret(guitar, s, fret))
                     continue;
                 Recording r;
                 r.fileName = juce::String(guitar == 0 ? "INSGuitarNylon_" : "INSGuitarSteel_") + strings[s] +

@@ -18,8 +18,8 @@ inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
       more sounding strings first; highest pressed fret; sum of pressed frets; then the frets
       lexicographically with muted first.
 
-    A fingering is playable when 3 to 6 adjacent strings sound, frets stay within 0..19 on the
-    E strings and 0..18 on the inner strings, pressed frets span at most 3 frets, and open
+    A fingering is playable when 3 to 6 adjacent strings sound, frets stay within those both
+    guitars recorded (acoustic::highestFretOnBoth), pressed frets span at most 3 frets, and open
     strings sound beside pressed ones only in first position (highest pressed fret at most 4).
 */
 std::vector<Frets> fingerings(int root, const std::vector<int>& intervals);

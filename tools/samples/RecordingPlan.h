@@ -5,6 +5,7 @@
 
 namespace acoustic::synth
 {
+// Numbered as guitar/Fretboard.h numbers them, whose recorded frets the plan holds.
 enum class Guitar
 {
     nylon = 0,
