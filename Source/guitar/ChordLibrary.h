@@ -9,9 +9,6 @@
 
 namespace acoustic
 {
-/** Open-string MIDI pitches of standard tuning, string 0 (low E) first. */
-inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
-
 /** One fingering. A plain value, copied whole between layers. */
 struct ChordShape
 {

@@ -1,11 +1,17 @@
 #pragma once
 
-// Which frets of which string the sample set recorded, for the plug-in and for the tools that
-// write the chord library and the recordings. Plain C++ without JUCE, so that those tools can
-// include it without linking the plug-in's code. Any thread, real-time safe.
+// The guitar's open strings and which of their frets the sample set recorded, for the plug-in
+// and for the tools that write the chord library and the recordings. Plain C++ without JUCE, so
+// that those tools can include it without linking the plug-in's code. Any thread, real-time safe.
+
+#include <array>
 
 namespace acoustic
 {
+/** Open-string MIDI pitches of standard tuning, string 0 (low E) first: the tuning the
+    recordings are filed under and the stored fingerings are written for. */
+inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
+
 /** The two guitars, numbered as the engine's mode and the sample set number them. */
 inline constexpr int nylonGuitar = 0;
 inline constexpr int steelGuitar = 1;

@@ -368,11 +368,10 @@ const GuitarSample* SampleSet::find(int string, int layer, int note, int& rootNo
 
 bool isDeliveredPlace(int guitar, int string, int layer, int note) noexcept
 {
-    static constexpr int openStrings[SampleSet::numStrings] = {40, 45, 50, 55, 59, 64};
     if ((guitar != 0 && guitar != 1) || string < 0 || string >= SampleSet::numStrings || layer < 0 ||
         layer >= SampleSet::numLayers)
         return false;
-    return isRecordedFret(guitar, string, note - openStrings[string]);
+    return isRecordedFret(guitar, string, note - standardTuning[(size_t)string]);
 }
 
 std::optional<int> parseNoteName(const juce::String& field)

@@ -16,7 +16,7 @@
 namespace
 {
 using Frets = std::array<int, 6>;
-constexpr int open[6]{40, 45, 50, 55, 59, 64};
+constexpr const auto& open = acoustic::standardTuning;
 
 // The fingerings play on either guitar.
 int maxFret(int s)
@@ -106,7 +106,7 @@ int soundingMask(const Frets& f)
     int mask = 0;
     for (int s = 0; s < 6; ++s)
         if (f[(size_t)s] >= 0)
-            mask |= 1 << ((f[(size_t)s] + open[s]) % 12);
+            mask |= 1 << ((f[(size_t)s] + open[(size_t)s]) % 12);
     return mask;
 }
 
@@ -155,7 +155,7 @@ auto browseKey(const Frets& f, int root)
         if (fret < 0)
             continue;
         if (bass < 0)
-            bass = (fret + open[s]) % 12;
+            bass = (fret + open[(size_t)s]) % 12;
         ++voices;
         if (fret == 0)
             anyOpen = true;
@@ -224,7 +224,7 @@ TEST(ChordData, CommittedLibraryObeysEveryRule)
     ASSERT_TRUE(doc["tuning"].isArray());
     ASSERT_EQ(doc["tuning"].size(), 6);
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ((int)doc["tuning"][s], open[s]);
+        EXPECT_EQ((int)doc["tuning"][s], open[(size_t)s]);
 
     const auto* qualities = doc["qualities"].getArray();
     ASSERT_NE(qualities, nullptr);

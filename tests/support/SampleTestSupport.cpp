@@ -82,7 +82,6 @@ juce::MemoryBlock toBlock(const Bytes& b)
 std::vector<Recording> deliveredRecordings(int guitar)
 {
     static const char* strings[] = {"StringLowE", "StringA", "StringD", "StringG", "StringB", "StringHighE"};
-    static const int open[] = {40, 45, 50, 55, 59, 64};
     static const char* nylonLayers[] = {"Vel01Finger", "Vel02Pick", "Vel03Pick"};
     static const char* steelLayers[] = {"Vel01", "Vel02", "Vel03"};
     static const char* pitchNames[] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "B"};
@@ -93,7 +92,7 @@ std::vector<Recording> deliveredRecordings(int guitar)
         {
             for (int fret = 0; fret <= acoustic::highestFret(guitar, s); ++fret)
             {
-                const int note = open[s] + fret;
+                const int note = acoustic::standardTuning[(size_t)s] + fret;
                 if (!acoustic::isRecordedFret(guitar, s, fret))
                     continue;
                 Recording r;

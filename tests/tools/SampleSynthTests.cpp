@@ -46,7 +46,7 @@ TEST(SampleSynthPlan, NamesStringsFretsAndLayersOfTheSet)
     for (const auto* plan : {&nylon, &steel})
         for (const auto& spec : *plan)
         {
-            EXPECT_EQ(spec.note, synth::openNotes[spec.string] + spec.fret) << spec.fileName;
+            EXPECT_EQ(spec.note, acoustic::standardTuning[(size_t)spec.string] + spec.fret) << spec.fileName;
             names.insert(spec.fileName);
         }
     EXPECT_EQ(names.size(), 723u);

@@ -1,7 +1,5 @@
 #include "Fingerings.h"
 
-#include "guitar/Fretboard.h"
-
 #include <algorithm>
 #include <tuple>
 

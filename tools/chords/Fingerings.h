@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guitar/Fretboard.h"
+
 #include <array>
 #include <vector>
 
@@ -8,8 +10,8 @@ namespace chordgen
 /** Six frets, string 0 (low E) first: -1 muted, 0 open, 1 and above pressed. */
 using Frets = std::array<int, 6>;
 
-/** Open-string pitches of standard tuning, the tuning every stored fingering is written for. */
-inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
+/** The tuning every stored fingering is written for. */
+using acoustic::standardTuning;
 
 /**
     Every playable fingering whose sounding pitch classes are exactly root + intervals, each

@@ -1,7 +1,5 @@
 #include "RecordingPlan.h"
 
-#include "guitar/Fretboard.h"
-
 namespace acoustic::synth
 {
 static_assert(int(Guitar::nylon) == nylonGuitar && int(Guitar::steel) == steelGuitar);
@@ -42,7 +40,7 @@ std::vector<RecordingSpec> recordingPlan(Guitar guitar)
                 spec.string = string;
                 spec.fret = fret;
                 spec.layer = layer;
-                spec.note = openNotes[string] + fret;
+                spec.note = standardTuning[(size_t)string] + fret;
                 spec.folder = guitarFolder(guitar);
                 spec.fileName = std::string(nylon ? "INSGuitarNylon" : "INSGuitarSteel") + "_" +
                                 stringFields[string] + "_" +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guitar/Fretboard.h"
+
 #include <string>
 #include <vector>
 
@@ -24,9 +26,6 @@ struct RecordingSpec
     std::string folder;   // "meta-nylon-guitar" or "meta-steel-guitar"
     std::string fileName; // e.g. "INSGuitarNylon_StringA_Vel01Finger_A2_01.wav"
 };
-
-// Open-string MIDI notes in standard tuning, low E first.
-inline constexpr int openNotes[6] = {40, 45, 50, 55, 59, 64};
 
 // The folder of a guitar inside the Samples folder.
 const char* guitarFolder(Guitar guitar) noexcept;
