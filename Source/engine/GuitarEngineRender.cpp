@@ -5,7 +5,9 @@
 // takes from outside (channel controls, filter pole, palm setting) stays fixed. So each voice
 // can render its whole stretch while its state stays in registers, adding into a mix buffer in
 // voice order. Every sample's sum is then formed in the same order from the same values as in
-// tick, and the output is the same bit for bit.
+// tick, and the output is the same bit for bit. tick stays the plain statement of that
+// arithmetic; the two ways of rendering here, a voice alone and two voices side by side, take
+// each sample's sound and level from one kernel (Damping::sound, middleLevel).
 #include "engine/GuitarEngine.h"
 #include "samples/VoiceReader.h"
 
