@@ -1,6 +1,7 @@
 // Checks the committed fingering library Resources/chords.json against the rules the chord
-// queries rely on, independently of the generator that wrote it, and checks that the generator
-// reproduces it byte for byte.
+// queries rely on, independently of the generator that wrote it (both take the tuning and the
+// recorded frets from guitar/Fretboard.h), and checks that the generator reproduces it byte for
+// byte.
 
 #include "guitar/Fretboard.h"
 
