@@ -155,8 +155,8 @@ void GuitarEngine::runAutoPick() noexcept
 void GuitarEngine::pluck(int string, int fret, float velocity) noexcept
 {
     // The fretboard offers the same frets on every string.
-    if (string < 0 || string > 5 || fret < settings.setup.capo || fret > highestFretOfAnyString(settings.mode) ||
-        eventCount >= maxEvents)
+    if (string < 0 || string > 5 || fret < settings.setup.capo ||
+        fret > highestFretOfAnyString(settings.mode) || eventCount >= maxEvents)
         return;
 
     Event e;
