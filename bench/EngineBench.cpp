@@ -7,14 +7,28 @@ namespace
 {
 using namespace engine_bench;
 
+// How the voices' pitch moves: not at all, with the modulation wheel's vibrato, or with the
+// vibrato of channel pressure (whose smoothing runs at every sample).
+enum class Vibrato
+{
+    none,
+    wheel,
+    pressure
+};
+
 // Renders 512-sample blocks with the given number of voices kept sounding, one sample per
 // tick or in runs of a block as the processor renders between MIDI events.
-template <bool InRuns> void renderVoices(benchmark::State& state)
+template <bool InRuns, Vibrato vibrato = Vibrato::none> void renderVoices(benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     const int voices = (int)state.range(0);
     GuitarEngine engine(benchChords());
     engine.prepare(48000.0);
+    // Controllers outlast the stops that restart the voices.
+    if (vibrato == Vibrato::wheel)
+        engine.handle(juce::MidiMessage::controllerEvent(1, 1, 64));
+    if (vibrato == Vibrato::pressure)
+        engine.handle(juce::MidiMessage::channelPressureChange(1, 64));
     startVoices(engine, voices);
 
     float left[blockSize], right[blockSize];
@@ -48,6 +62,13 @@ BENCHMARK(EngineTick)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicros
 
 void EngineRender(benchmark::State& state) { renderVoices<true>(state); }
 BENCHMARK(EngineRender)->Arg(1)->Arg(6)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+// Voices with vibrato render one by one, never paired.
+void EngineRenderWheel(benchmark::State& state) { renderVoices<true, Vibrato::wheel>(state); }
+BENCHMARK(EngineRenderWheel)->Arg(6)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+void EngineRenderPressure(benchmark::State& state) { renderVoices<true, Vibrato::pressure>(state); }
+BENCHMARK(EngineRenderPressure)->Arg(6)->Arg(48)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 namespace

@@ -1,7 +1,7 @@
 # Checks that includes between the subsystem folders of a Source tree run one way only: the
 # processor sits on top of the engine, effects, presets, samples and guitar knowledge, which sit
-# on the shared document screening and the maker's helpers; nothing below includes the processor
-# or the editor. Run as a script:  cmake -DSOURCE_DIR=<tree>/Source -P IncludeDirection.cmake
+# on the shared document screening and the maker's helpers (the samples also on the guitar's
+# recorded frets); nothing below includes the processor or the editor. Run as a script:  cmake -DSOURCE_DIR=<tree>/Source -P IncludeDirection.cmake
 # Prints every include that breaks the rule and fails if there is one.
 
 cmake_minimum_required(VERSION 3.22)
@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.22)
 set(allowed_documents "")
 set(allowed_kelmo "")
 set(allowed_guitar documents kelmo)
-set(allowed_samples documents kelmo)
+set(allowed_samples guitar documents kelmo)
 set(allowed_effects documents kelmo)
 set(allowed_presets documents kelmo)
 set(allowed_engine guitar samples documents kelmo)

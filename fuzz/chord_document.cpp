@@ -28,7 +28,7 @@ void checkAdapted(const acoustic::ChordShape& shape, const acoustic::GuitarSetup
     for (int s = 0; s < 6; ++s)
     {
         const int fret = shape.frets[size_t(s)];
-        check(fret == -1 || (fret >= setup.capo && fret <= acoustic::maxFret(s)));
+        check(fret == -1 || (fret >= setup.capo && fret <= acoustic::highestFretOnBoth(s)));
     }
 }
 } // namespace

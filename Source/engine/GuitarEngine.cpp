@@ -159,13 +159,6 @@ int GuitarEngine::pitchOf(const ChordShape& shape, int string) noexcept
     return pitch >= 0 ? pitch : -1;
 }
 
-int GuitarEngine::highestFret(int mode, int string) noexcept
-{
-    if (mode != 0)
-        return 20;
-    return (string == 0 || string == 5) ? 19 : 18;
-}
-
 float GuitarEngine::keyPressure(int channel, int note) const noexcept
 {
     return notePressure[channelIndex(channel)][(size_t)juce::jlimit(0, 127, note)];

@@ -170,8 +170,8 @@ public:
         length 0..10. "Random" draws a new shuffle on every call. */
     int pickingOrder(const ChordShape& shape, std::array<int, maxPickingOrder>& order) noexcept;
 
-    /** One string at an absolute fret (capo included), now. Ignored outside capo..19 (nylon) or
-        capo..20 (steel), for a string outside 0..5, or when the queue is full. */
+    /** One string at an absolute fret (capo included), now. Ignored outside capo up to the
+        guitar's highestFretOfAnyString, for a string outside 0..5, or when the queue is full. */
     void pluck(int string, int fret, float velocity) noexcept;
 
     /** Prepares a smooth change to shape: chord voices that move to another note fade quickly;
@@ -223,10 +223,6 @@ public:
     double nextAutoPickTime() const noexcept { return nextArpTime; }
     int autoPickStep() const noexcept { return arpStep; }
     float filterCoefficient() const noexcept { return dampingCoefficient; }
-
-    /** Highest recorded fret of a string: 19 on the E strings and 18 on the inner strings of
-        the nylon guitar, 20 on every string of the steel guitar. */
-    static int highestFret(int mode, int string) noexcept;
 
 private:
     // 2 pi times the 5.2 Hz vibrato rate, in radians per second.

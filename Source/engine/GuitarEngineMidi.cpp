@@ -2,6 +2,7 @@
 // assignment of "Notes" mode chords.
 #include "engine/GuitarEngine.h"
 #include "engine/MidiMessageLength.h"
+#include "guitar/Fretboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +261,7 @@ struct StringSearch
             if ((used >> s) & 1u)
                 continue;
             const int fret = pitch - tuning[(size_t)s];
-            if (fret < capo || fret > GuitarEngine::highestFret(mode, s))
+            if (fret < capo || fret > highestFret(mode, s))
                 continue;
             current[(size_t)i] = s;
             const double c = 0.8 * std::abs(hand - fret) + 0.15 * fret + busy[(size_t)s];

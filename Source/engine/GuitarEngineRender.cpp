@@ -5,7 +5,9 @@
 // takes from outside (channel controls, filter pole, palm setting) stays fixed. So each voice
 // can render its whole stretch while its state stays in registers, adding into a mix buffer in
 // voice order. Every sample's sum is then formed in the same order from the same values as in
-// tick, and the output is the same bit for bit.
+// tick, and the output is the same bit for bit. tick stays the plain statement of that
+// arithmetic; the two ways of rendering here, a voice alone and two voices side by side, take
+// each sample's sound and level from one kernel (Damping::sound, middleLevel).
 #include "engine/GuitarEngine.h"
 #include "samples/VoiceReader.h"
 
@@ -40,6 +42,39 @@ struct ChannelControls
     float modulation = 0.0f;
     float pitchBend = 1.0f;
 };
+
+// The per-sample arithmetic both ways of rendering share: what a voice adds to the mix from the
+// frame x read at its position. The damping low-pass moves on, k tilts the tone away from it (the
+// pick's brightness, palm damping's darkening) and amp sets the level. It works lane by lane, so
+// the same steps serve one voice (its two channels in lanes 0 and 1, amp one number) and two
+// voices side by side (lanes 0, 1 and 2, 3, amp per lane); each lane gets the operations tick
+// gives it, in the same order.
+struct Damping
+{
+    explicit Damping(float coefficient) noexcept
+        : oneMinusC(Frame{} + (1.0f - coefficient)), c(Frame{} + coefficient)
+    {
+    }
+
+    template <typename Level>
+    forcedinline Frame sound(Frame x, Frame& lowpass, Frame k, Level amp) const noexcept
+    {
+        lowpass = oneMinusC * x + c * lowpass;
+        return (x + (x - lowpass) * k) * amp;
+    }
+
+    // The factors in every lane, as the scalar-times-vector products in tick spread them; made
+    // once rather than at every sample.
+    Frame oneMinusC, c;
+};
+
+// A voice's level in the middle of its recording: both fades are exactly 1 there, and
+// multiplying by 1 changes nothing. Level is a number for one voice, a Frame for two.
+template <typename Level>
+forcedinline Level middleLevel(Level gate, Level envelope, Level gain, Level channelGain) noexcept
+{
+    return gate * envelope * gain * channelGain;
+}
 
 // Reads a 16- or 24-bit recording the way readFrame does, with the four decoded frames around
 // the read position held in locals rather than in the voice.
@@ -221,10 +256,6 @@ template <typename Reader> struct VoiceRun
     bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
     bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo; }
 
-    // The level in the middle: both fades are exactly 1 there, and multiplying by 1 changes
-    // nothing.
-    float middleAmp() const noexcept { return gate * envelope * gain * channelGain; }
-
     // Envelope and gate, after the sample.
     forcedinline void decay() noexcept
     {
@@ -252,10 +283,6 @@ template <typename Reader> struct VoiceRun
     Frame lowpass;
 };
 
-// Renders one voice from sample `from` to the end of the stretch, adding into mix; returns
-// where it stopped. Before span.count means it ended at that sample (its recording or its level
-// ran out), and the caller frees it. Each step is the one tick takes for this voice, with the
-// same operations in the same order; what cannot change over the stretch is worked out once.
 // One sample of one voice, as tick renders it: each step with the same operations in the same
 // order, and what cannot change over the stretch worked out once. It works on a copy of the
 // voice's state, so that the compiler can keep that state in registers: stores into the mix
@@ -267,10 +294,9 @@ template <Motion motion, typename Reader> struct VoiceSteps
           fadeInScale(span.fadeInScale), fadeOutFrames(span.fadeOutFrames), fadeOutScale(span.fadeOutScale),
           lfo(span.lfo), palmDarkening(span.palmDarkening), smoothing(span.smoothing),
           pressureTarget(channel.pressure), modulation(channel.modulation),
-          wheelDepth(run.pressure * 0.0145f + channel.modulation * 0.0025f),
-          // The filter's factors and the middle's tone factor in every lane, as the scalar-times-
-          // vector products would spread them; made once rather than at every sample.
-          oneMinusC(Frame{} + (1.0f - span.c)), c(Frame{} + span.c), fadedK(Frame{} + run.faded)
+          wheelDepth(run.pressure * 0.0145f + channel.modulation * 0.0025f), damping(span.c),
+          // The middle's tone factor in every lane, made once.
+          fadedK(Frame{} + run.faded)
     {
     }
 
@@ -283,7 +309,7 @@ template <Motion motion, typename Reader> struct VoiceSteps
         Frame k = fadedK;
         if constexpr (middle)
         {
-            amp = r.middleAmp();
+            amp = middleLevel(r.gate, r.envelope, r.gain, r.channelGain);
         }
         else
         {
@@ -297,8 +323,7 @@ template <Motion motion, typename Reader> struct VoiceSteps
             k = Frame{} + (r.brightness * attack - palmDarkening);
         }
 
-        r.lowpass = oneMinusC * x + c * r.lowpass;
-        mix[s] += (x + (x - r.lowpass) * k) * amp;
+        mix[s] += damping.sound(x, r.lowpass, k, amp);
 
         if constexpr (motion == Motion::Steady)
         {
@@ -325,7 +350,8 @@ template <Motion motion, typename Reader> struct VoiceSteps
     const double lastPosition, fadeInFrames, fadeInScale, fadeOutFrames, fadeOutScale;
     const float* lfo;
     const float palmDarkening, smoothing, pressureTarget, modulation, wheelDepth;
-    const Frame oneMinusC, c, fadedK;
+    const Damping damping;
+    const Frame fadedK;
 };
 
 // Renders one voice from sample `from` to the end of the stretch, adding into mix; returns
@@ -463,8 +489,7 @@ void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared
     if (x.inMiddle() && y.inMiddle())
     {
         const auto both = [](float p, float q) { return Frame{p, p, q, q}; };
-        const Frame oneMinusC = Frame{} + (1.0f - span.c);
-        const Frame c = Frame{} + span.c;
+        const Damping damping(span.c);
         const Frame k = both(x.faded, y.faded);
         const Frame gain = both(x.gain, y.gain);
         const Frame channelGain = both(x.channelGain, y.channelGain);
@@ -488,10 +513,7 @@ void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared
             taps.seek(i[0], i[1]);
             const Frame in = voice_reader::catmullRom(taps.p0, taps.p1, taps.p2, taps.p3,
                                                       __builtin_shufflevector(t, t, 0, 0, 1, 1));
-            const Frame amp = gate * envelope * gain * channelGain;
-
-            lowpass = oneMinusC * in + c * lowpass;
-            const Frame out = (in + (in - lowpass) * k) * amp;
+            const Frame out = damping.sound(in, lowpass, k, middleLevel(gate, envelope, gain, channelGain));
             Frame sum = mix[s] + out;
             sum += __builtin_shufflevector(out, out, 2, 3, 2, 3);
             mix[s] = sum;

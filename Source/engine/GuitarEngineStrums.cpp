@@ -1,5 +1,6 @@
 // Strums, picked chords, auto-pick, single plucks and smooth chord changes.
 #include "engine/GuitarEngine.h"
+#include "guitar/Fretboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,10 +154,9 @@ void GuitarEngine::runAutoPick() noexcept
 
 void GuitarEngine::pluck(int string, int fret, float velocity) noexcept
 {
-    // The fretboard offers the same frets on every string: 19 on the nylon guitar, 20 on the
-    // steel one (a nylon inner string at 19 plays its fret-18 recording, transposed).
-    if (string < 0 || string > 5 || fret < settings.setup.capo || fret > (settings.mode == 0 ? 19 : 20) ||
-        eventCount >= maxEvents)
+    // The fretboard offers the same frets on every string.
+    if (string < 0 || string > 5 || fret < settings.setup.capo ||
+        fret > highestFretOfAnyString(settings.mode) || eventCount >= maxEvents)
         return;
 
     Event e;

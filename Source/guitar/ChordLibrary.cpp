@@ -275,7 +275,7 @@ bool ChordLibrary::adapt(const ChordShape& shape, const GuitarSetup& setup, int 
         if (shape.frets[s] < 0)
             continue;
         const int fret = shape.frets[s] + shape.tuning[s] + transpose - setup.tuning[s];
-        if (fret < capo || fret > maxFret((int)s))
+        if (fret < capo || fret > highestFretOnBoth((int)s))
             return false;
         adapted.frets[s] = fret;
         if (fret > capo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guitar/Fretboard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -7,15 +9,6 @@
 
 namespace acoustic
 {
-/** Open-string MIDI pitches of standard tuning, string 0 (low E) first. */
-inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
-
-/** Highest fret the recordings reach on a string: 19 on the two E strings, 18 on the inner four. */
-constexpr int maxFret(int string) noexcept
-{
-    return (string == 0 || string == 5) ? 19 : 18;
-}
-
 /** One fingering. A plain value, copied whole between layers. */
 struct ChordShape
 {

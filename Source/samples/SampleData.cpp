@@ -1,4 +1,5 @@
 #include "samples/SampleData.h"
+#include "guitar/Fretboard.h"
 
 #include <algorithm>
 #include <climits>
@@ -367,15 +368,10 @@ const GuitarSample* SampleSet::find(int string, int layer, int note, int& rootNo
 
 bool isDeliveredPlace(int guitar, int string, int layer, int note) noexcept
 {
-    static constexpr int openStrings[SampleSet::numStrings] = {40, 45, 50, 55, 59, 64};
     if ((guitar != 0 && guitar != 1) || string < 0 || string >= SampleSet::numStrings || layer < 0 ||
         layer >= SampleSet::numLayers)
         return false;
-    const int fret = note - openStrings[string];
-    const int lastFret = guitar == 0 ? (string == 0 || string == 5 ? 19 : 18) : 20;
-    if (fret < 0 || fret > lastFret)
-        return false;
-    return !(guitar == 1 && string == 0 && note == 47);
+    return isRecordedFret(guitar, string, note - standardTuning[(size_t)string]);
 }
 
 std::optional<int> parseNoteName(const juce::String& field)

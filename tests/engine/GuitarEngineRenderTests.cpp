@@ -396,6 +396,118 @@ INSTANTIATE_TEST_SUITE_P(Runs, RenderRunTest,
                          [](const testing::TestParamInfo<RunCase>& param)
                          { return std::string(param.param.name); });
 
+// Long recordings all in one format, so that neighbouring steady voices render side by side
+// once past their attacks.
+std::unique_ptr<acoustic::SampleSet> uniformSet(int channels, int bits)
+{
+    auto set = std::make_unique<acoustic::SampleSet>();
+    for (int string = 0; string < 6; ++string)
+        for (int layer = 0; layer < 3; ++layer)
+            for (int fret = 0; fret <= 3; ++fret)
+            {
+                const int note = pitchOf(string, fret);
+                set->add(string, layer, note, makeFormatted(note, 48000, 48000, channels, bits));
+            }
+    return set;
+}
+
+struct PairFormat
+{
+    const char* name;
+    int channels, bits;
+};
+
+void PrintTo(const PairFormat& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class PairedRenderTest : public testing::TestWithParam<PairFormat>
+{
+};
+
+// Six steady voices of one format in the middle of their recordings render two by two, each
+// pair adding into a mix that already holds the voices before it, so the order of the sums
+// counts. The channel's volume and palm damping make every factor of level and tone count, and
+// strings played again fade their old voices while those render in pairs.
+TEST_P(PairedRenderTest, VoicesSideBySideMatchOneTickPerSampleBitForBit)
+{
+    const auto set = uniformSet(GetParam().channels, GetParam().bits);
+    GuitarEngine ticked(smallChords()), rendered(smallChords());
+    const auto both = [&](const std::function<void(GuitarEngine&)>& act)
+    {
+        act(ticked);
+        act(rendered);
+    };
+    both(
+        [&](GuitarEngine& e)
+        {
+            e.prepare(48000.0);
+            auto s = plainSettings();
+            s.palm = 0.3f;
+            s.human = 0.5f;
+            e.setSettings(s);
+            e.setBank(set.get());
+            e.handle(juce::MidiMessage::controllerEvent(1, 7, 90));
+        });
+
+    std::vector<float> tickL, tickR, runL, runR;
+    const auto play = [&](int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            ticked.tick(l, r);
+            tickL.push_back(l);
+            tickR.push_back(r);
+        }
+        const int runs[] = {512, 37, 64, 1, 200};
+        for (int i = 0, k = 0; i < samples;)
+        {
+            const int n = std::min(samples - i, runs[k++ % 5]);
+            float l[512], r[512];
+            rendered.render(l, r, n);
+            runL.insert(runL.end(), l, l + n);
+            runR.insert(runR.end(), r, r + n);
+            i += n;
+        }
+    };
+    for (int string = 0; string < 6; ++string)
+    {
+        both([string](GuitarEngine& e) { e.pluck(string, string % 4, 0.4f + 0.1f * (float)string); });
+        play(97);
+    }
+    play(4800); // past every pick attack
+    EXPECT_EQ(ticked.activeVoices.load(), 6);
+    // Strings played again: the old voice of string 3 fades as the second of a pair, that of
+    // string 4 as the first of the next.
+    both([](GuitarEngine& e) { e.pluck(3, 2, 0.7f); });
+    play(150);
+    both([](GuitarEngine& e) { e.pluck(4, 1, 0.7f); });
+    play(9600);
+    EXPECT_EQ(ticked.activeVoices.load(), 6); // the old voices have faded
+
+    std::vector<std::string> mismatches;
+    compareState(ticked, rendered, ticked.now(), mismatches);
+    for (const auto& m : mismatches)
+        ADD_FAILURE() << m;
+    int differences = 0;
+    float loudest = 0.0f;
+    for (size_t i = 0; i < tickL.size(); ++i)
+    {
+        differences += bitsOf(tickL[i]) != bitsOf(runL[i]) || bitsOf(tickR[i]) != bitsOf(runR[i]);
+        loudest = std::max(loudest, std::abs(tickL[i]));
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(loudest, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PairedRenderTest,
+                         testing::Values(PairFormat{"Stereo24", 2, 24}, PairFormat{"Mono24", 1, 24},
+                                         PairFormat{"Stereo16", 2, 16}, PairFormat{"Mono16", 1, 16}),
+                         [](const testing::TestParamInfo<PairFormat>& param)
+                         { return std::string(param.param.name); });
+
 // A run of no samples changes nothing.
 TEST(RenderRunEdgeTest, AnEmptyRunLeavesTheEngineAlone)
 {

@@ -1,6 +1,9 @@
 // Checks the committed fingering library Resources/chords.json against the rules the chord
-// queries rely on, independently of the generator that wrote it, and checks that the generator
-// reproduces it byte for byte.
+// queries rely on, independently of the generator that wrote it (both take the tuning and the
+// recorded frets from guitar/Fretboard.h), and checks that the generator reproduces it byte for
+// byte.
+
+#include "guitar/Fretboard.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -14,11 +17,12 @@
 namespace
 {
 using Frets = std::array<int, 6>;
-constexpr int open[6]{40, 45, 50, 55, 59, 64};
+constexpr const auto& open = acoustic::standardTuning;
 
+// The fingerings play on either guitar.
 int maxFret(int s)
 {
-    return (s == 0 || s == 5) ? 19 : 18;
+    return acoustic::highestFretOnBoth(s);
 }
 
 juce::File committedFile()
@@ -103,7 +107,7 @@ int soundingMask(const Frets& f)
     int mask = 0;
     for (int s = 0; s < 6; ++s)
         if (f[(size_t)s] >= 0)
-            mask |= 1 << ((f[(size_t)s] + open[s]) % 12);
+            mask |= 1 << ((f[(size_t)s] + open[(size_t)s]) % 12);
     return mask;
 }
 
@@ -152,7 +156,7 @@ auto browseKey(const Frets& f, int root)
         if (fret < 0)
             continue;
         if (bass < 0)
-            bass = (fret + open[s]) % 12;
+            bass = (fret + open[(size_t)s]) % 12;
         ++voices;
         if (fret == 0)
             anyOpen = true;
@@ -221,7 +225,7 @@ TEST(ChordData, CommittedLibraryObeysEveryRule)
     ASSERT_TRUE(doc["tuning"].isArray());
     ASSERT_EQ(doc["tuning"].size(), 6);
     for (int s = 0; s < 6; ++s)
-        EXPECT_EQ((int)doc["tuning"][s], open[s]);
+        EXPECT_EQ((int)doc["tuning"][s], open[(size_t)s]);
 
     const auto* qualities = doc["qualities"].getArray();
     ASSERT_NE(qualities, nullptr);

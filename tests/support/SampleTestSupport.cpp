@@ -1,5 +1,6 @@
 #include "support/SampleTestSupport.h"
 
+#include "guitar/Fretboard.h"
 #include "samples/SampleData.h"
 
 #include <cmath>
@@ -81,7 +82,6 @@ juce::MemoryBlock toBlock(const Bytes& b)
 std::vector<Recording> deliveredRecordings(int guitar)
 {
     static const char* strings[] = {"StringLowE", "StringA", "StringD", "StringG", "StringB", "StringHighE"};
-    static const int open[] = {40, 45, 50, 55, 59, 64};
     static const char* nylonLayers[] = {"Vel01Finger", "Vel02Pick", "Vel03Pick"};
     static const char* steelLayers[] = {"Vel01", "Vel02", "Vel03"};
     static const char* pitchNames[] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "B"};
@@ -90,11 +90,10 @@ std::vector<Recording> deliveredRecordings(int guitar)
     for (int s = 0; s < 6; ++s)
         for (int layer = 0; layer < 3; ++layer)
         {
-            const int lastFret = guitar == 0 ? (s == 0 || s == 5 ? 19 : 18) : 20;
-            for (int fret = 0; fret <= lastFret; ++fret)
+            for (int fret = 0; fret <= acoustic::highestFret(guitar, s); ++fret)
             {
-                const int note = open[s] + fret;
-                if (guitar == 1 && s == 0 && note == 47)
+                const int note = acoustic::standardTuning[(size_t)s] + fret;
+                if (!acoustic::isRecordedFret(guitar, s, fret))
                     continue;
                 Recording r;
                 r.fileName = juce::String(guitar == 0 ? "INSGuitarNylon_" : "INSGuitarSteel_") + strings[s] +

@@ -46,7 +46,7 @@ TEST(SampleSynthPlan, NamesStringsFretsAndLayersOfTheSet)
     for (const auto* plan : {&nylon, &steel})
         for (const auto& planned : *plan)
         {
-            EXPECT_EQ(planned.note, synth::openNotes[planned.string] + planned.fret) << planned.fileName;
+            EXPECT_EQ(planned.note, acoustic::standardTuning[(size_t)planned.string] + planned.fret) << planned.fileName;
             names.insert(planned.fileName);
         }
     EXPECT_EQ(names.size(), 723u);

@@ -11,9 +11,19 @@ constexpr int maxSpan = 3;       // highest minus lowest pressed fret
 constexpr int firstPosition = 4; // open strings only while no pressed fret lies above this
 constexpr int minStrings = 3;
 
+// The library's fingerings play on either guitar.
 int maxFret(int string)
 {
-    return (string == 0 || string == 5) ? 19 : 18;
+    return acoustic::highestFretOnBoth(string);
+}
+
+// The lowest pressed fret of a fingering can be any fret some string reaches.
+int highestBase()
+{
+    int highest = 0;
+    for (int s = 0; s < 6; ++s)
+        highest = std::max(highest, maxFret(s));
+    return highest;
 }
 
 int pitchClassMask(const Frets& frets)
@@ -96,7 +106,7 @@ const std::vector<std::pair<int, Frets>>& playableFingerings()
         std::vector<std::pair<int, Frets>> found;
         for (int first = 0; first < 6; ++first)
             for (int last = first + minStrings - 1; last < 6; ++last)
-                for (int base = 0; base <= 19; ++base)
+                for (int base = 0; base <= highestBase(); ++base)
                     forEachInWindow(first, last, base,
                                     [&](const Frets& frets)
                                     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guitar/Fretboard.h"
+
 #include <array>
 #include <vector>
 
@@ -8,8 +10,8 @@ namespace chordgen
 /** Six frets, string 0 (low E) first: -1 muted, 0 open, 1 and above pressed. */
 using Frets = std::array<int, 6>;
 
-/** Open-string pitches of standard tuning, the tuning every stored fingering is written for. */
-inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
+/** The tuning every stored fingering is written for. */
+using acoustic::standardTuning;
 
 /**
     Every playable fingering whose sounding pitch classes are exactly root + intervals, each
@@ -18,8 +20,8 @@ inline constexpr std::array<int, 6> standardTuning{40, 45, 50, 55, 59, 64};
       more sounding strings first; highest pressed fret; sum of pressed frets; then the frets
       lexicographically with muted first.
 
-    A fingering is playable when 3 to 6 adjacent strings sound, frets stay within 0..19 on the
-    E strings and 0..18 on the inner strings, pressed frets span at most 3 frets, and open
+    A fingering is playable when 3 to 6 adjacent strings sound, frets stay within those both
+    guitars recorded (acoustic::highestFretOnBoth), pressed frets span at most 3 frets, and open
     strings sound beside pressed ones only in first position (highest pressed fret at most 4).
 */
 std::vector<Frets> fingerings(int root, const std::vector<int>& intervals);

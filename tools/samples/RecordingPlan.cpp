@@ -2,26 +2,13 @@
 
 namespace acoustic::synth
 {
+static_assert(int(Guitar::nylon) == nylonGuitar && int(Guitar::steel) == steelGuitar);
+
 namespace
 {
 const char* const stringFields[6] = {"StringLowE", "StringA", "StringD", "StringG", "StringB", "StringHighE"};
 const char* const nylonLayerFields[3] = {"Vel01Finger", "Vel02Pick", "Vel03Pick"};
 const char* const steelLayerFields[3] = {"Vel01", "Vel02", "Vel03"};
-
-// Highest fret recorded on a string. The nylon guitar's outer strings reach one fret further
-// than its inner ones; the steel guitar has twenty frets on every string.
-int lastFret(Guitar guitar, int string) noexcept
-{
-    if (guitar == Guitar::steel)
-        return 20;
-    return (string == 0 || string == 5) ? 19 : 18;
-}
-
-// The steel guitar's low E string has no B2 recording (the A string's fret 2 covers it).
-bool recorded(Guitar guitar, int string, int fret) noexcept
-{
-    return !(guitar == Guitar::steel && string == 0 && openNotes[0] + fret == 47);
-}
 } // namespace
 
 const char* guitarFolder(Guitar guitar) noexcept
@@ -42,9 +29,9 @@ std::vector<PlannedRecording> recordingPlan(Guitar guitar)
     std::vector<PlannedRecording> plan;
     const bool nylon = guitar == Guitar::nylon;
     for (int string = 0; string < 6; ++string)
-        for (int fret = 0; fret <= lastFret(guitar, string); ++fret)
+        for (int fret = 0; fret <= highestFret(int(guitar), string); ++fret)
         {
-            if (!recorded(guitar, string, fret))
+            if (!isRecordedFret(int(guitar), string, fret))
                 continue;
             for (int layer = 0; layer < 3; ++layer)
             {
@@ -53,7 +40,7 @@ std::vector<PlannedRecording> recordingPlan(Guitar guitar)
                 planned.string = string;
                 planned.fret = fret;
                 planned.layer = layer;
-                planned.note = openNotes[string] + fret;
+                planned.note = standardTuning[(size_t)string] + fret;
                 planned.folder = guitarFolder(guitar);
                 planned.fileName = std::string(nylon ? "INSGuitarNylon" : "INSGuitarSteel") + "_" +
                                    stringFields[string] + "_" +

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "guitar/Fretboard.h"
+
 #include <string>
 #include <vector>
 
 namespace acoustic::synth
 {
+// Numbered as guitar/Fretboard.h numbers them, whose recorded frets the plan holds.
 enum class Guitar
 {
     nylon = 0,
@@ -23,9 +26,6 @@ struct PlannedRecording
     std::string folder;   // "meta-nylon-guitar" or "meta-steel-guitar"
     std::string fileName; // e.g. "INSGuitarNylon_StringA_Vel01Finger_A2_01.wav"
 };
-
-// Open-string MIDI notes in standard tuning, low E first.
-inline constexpr int openNotes[6] = {40, 45, 50, 55, 59, 64};
 
 // The folder of a guitar inside the Samples folder.
 const char* guitarFolder(Guitar guitar) noexcept;
