@@ -332,9 +332,10 @@ TEST_F(RenderCommand, AnInterruptedRenderLeavesNoFileAndEndsItsProgressLine)
 {
     if (quick == juce::File())
         GTEST_SKIP() << "no generated sample set in this run";
-    // Four minutes of notes: long enough for the progress bar to be drawn before the signal.
+    // An hour of notes: the bar is drawn long before the render could end, even on a slow
+    // machine, so the signal always finds the render under way.
     juce::MidiMessageSequence track;
-    for (int beat = 0; beat < 480; ++beat)
+    for (int beat = 0; beat < 7200; ++beat)
     {
         track.addEvent(juce::MidiMessage::noteOn(1, 48 + beat % 24, 0.8f), beat * ticksPerQuarter);
         track.addEvent(juce::MidiMessage::noteOff(1, 48 + beat % 24), (beat + 0.5) * ticksPerQuarter);
