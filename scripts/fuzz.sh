@@ -17,7 +17,7 @@ fuzz_jobs=${KELMO_FUZZ_JOBS:-1}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(wav_decode tunings_read chord_document preset_read host_state)
+    targets=(wav_decode tunings_read chord_document preset_read host_state midi_bytes)
 fi
 
 sanitizer_build address

@@ -162,8 +162,9 @@ public:
     // ---- Strums and picking (audio thread, real-time safe) ------------------------------------
 
     /** Plays currentShape() as a strum (direction >= 0 down, < 0 up) or, when pick is set, as
-        one pass of the picking pattern. midiNote/channel own the events (-1 and 1 for none);
-        strings whose bit is set in skipStrings carry over and are left out. */
+        one pass of the picking pattern. midiNote/channel own the events (-1 and 1 for none; a
+        note outside 0..127 owns nothing); strings whose bit is set in skipStrings carry over and
+        are left out. */
     void playChord(int direction, bool pick, int midiNote, int channel, std::uint32_t skipStrings) noexcept;
 
     /** Writes the order in which a picked chord visits its playable strings; returns its
@@ -175,7 +176,8 @@ public:
     void pluck(int string, int fret, float velocity) noexcept;
 
     /** Prepares a smooth change to shape: chord voices that move to another note fade quickly;
-        those that keep their pitch carry over to the new key. Returns the carried strings. */
+        those that keep their pitch carry over to the new key (to none for a note outside 0..127).
+        Returns the carried strings. */
     std::uint32_t connectChord(const ChordShape& shape, int midiNote, int channel) noexcept;
 
     // ---- MIDI (audio thread, real-time safe) --------------------------------------------------
@@ -235,6 +237,9 @@ private:
     {
         return (size_t)juce::jlimit(1, midiChannels, channel) - 1;
     }
+    // The key that owns a note, or -1: the per-key tables the render reads have no place for a
+    // note outside 0..127.
+    static int ownerKey(int midiNote) noexcept { return midiNote >= 0 && midiNote < 128 ? midiNote : -1; }
     static int pitchOf(const ChordShape& shape, int string) noexcept;
     void clearQueue() noexcept { eventCount = 0; }
     template <typename Predicate> void removeEvents(Predicate&& shouldRemove) noexcept;

@@ -16,8 +16,10 @@ float GuitarEngine::midiVelocity(float v) const noexcept
 
 void GuitarEngine::handle(const juce::MidiMessage& message) noexcept
 {
-    // A message cut short has no value bytes to read.
-    if (!isCompleteMidiMessage(message.getRawData(), message.getRawDataSize()))
+    // A message cut short has no value bytes to read, and one with a value byte of 0x80 or more
+    // would index the per-note tables past their end. Every caller is held to this, not only the
+    // processor: the check costs a few compares per message.
+    if (!isWellFormedMidiMessage(message.getRawData(), message.getRawDataSize()))
         return;
     if (message.isAllNotesOff() || message.isAllSoundOff())
     {

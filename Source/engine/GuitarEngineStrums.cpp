@@ -50,6 +50,7 @@ int GuitarEngine::pickingOrder(const ChordShape& shape, std::array<int, maxPicki
 void GuitarEngine::playChord(int direction, bool pick, int midiNote, int channel,
                              std::uint32_t skipStrings) noexcept
 {
+    midiNote = ownerKey(midiNote);
     const ChordShape shape = currentShape();
 
     std::array<int, maxPickingOrder> order{};
@@ -173,6 +174,7 @@ void GuitarEngine::pluck(int string, int fret, float velocity) noexcept
 
 std::uint32_t GuitarEngine::connectChord(const ChordShape& shape, int midiNote, int channel) noexcept
 {
+    midiNote = ownerKey(midiNote);
     std::uint32_t carried = 0;
     const float changeRelease = juce::jlimit(12.0f, 45.0f, settings.release * 0.18f);
     const double recentSamples = 0.04 * sampleRate;

@@ -25,17 +25,24 @@ constexpr int midiMessageLength(std::uint8_t status) noexcept
     return 1;
 }
 
-/** True when size bytes at data make a whole message: a status byte followed by at least as
-    many bytes as it needs, or a system exclusive message ended by 0xF7. Hosts should never send
-    anything else, but a message cut short must not be read past its end.
+/** True when size bytes at data make a whole, well-formed message: a status byte followed by at
+    least as many bytes as it needs, each of them a data byte (below 0x80), or a system exclusive
+    message ended by 0xF7. Hosts should never send anything else, but a message cut short must
+    not be read past its end, and a value byte of 0x80 or more would take a note number or a
+    controller value outside the range every per-note table and every control is sized for.
     Any thread; real-time safe. */
-constexpr bool isCompleteMidiMessage(const std::uint8_t* data, int size) noexcept
+constexpr bool isWellFormedMidiMessage(const std::uint8_t* data, int size) noexcept
 {
     if (data == nullptr || size < 1)
         return false;
     if (data[0] == 0xF0)
         return size >= 2 && data[size - 1] == 0xF7;
     const int needed = midiMessageLength(data[0]);
-    return needed > 0 && size >= needed;
+    if (needed == 0 || size < needed)
+        return false;
+    for (int i = 1; i < needed; ++i)
+        if (data[i] >= 0x80)
+            return false;
+    return true;
 }
 } // namespace acoustic

@@ -197,8 +197,9 @@ void AcousticProcessor::render(juce::AudioBuffer<float>& buffer, const juce::Mid
         {
             const auto event = *next;
             // Longer messages are system exclusive, which the instrument ignores; shorter ones
-            // than their status needs would be read past their end.
-            if (event.numBytes > 3 || !isCompleteMidiMessage(event.data, event.numBytes))
+            // than their status needs would be read past their end, and a value byte of 0x80 or
+            // more (raw bytes from a faulty driver or chain) is no note or value at all.
+            if (event.numBytes > 3 || !isWellFormedMidiMessage(event.data, event.numBytes))
                 continue;
             const juce::MidiMessage message(event.data, event.numBytes, event.samplePosition);
             if (message.isAllSoundOff() ||

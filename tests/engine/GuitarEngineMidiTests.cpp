@@ -465,18 +465,23 @@ TEST_F(MidiTest, AllNotesOffAndAllSoundOffStop)
     }
 }
 
-// Whoever hands the engine a message, one cut short of its value bytes changes nothing.
-TEST_F(MidiTest, MessagesCutShortAreIgnoredInBothModes)
+// Whoever hands the engine a message, one cut short of its value bytes, or with a value byte of
+// 0x80 or more, changes nothing.
+TEST_F(MidiTest, MalformedMessagesAreIgnoredInBothModes)
 {
-    const std::vector<std::vector<juce::uint8>> cut{{0x90},       {0x90, 60}, {0x80, 52}, {0xA0, 60},
-                                                    {0xB0, 64},   {0xB0},     {0xD0},     {0xE0, 0x00},
-                                                    {0xF0, 0x7E}, {0xF2, 0x10}};
+    const std::vector<std::vector<juce::uint8>> cut{
+        {0x90},       {0x90, 60}, {0x80, 52}, {0xA0, 60}, {0xB0, 64}, {0xB0}, {0xD0}, {0xE0, 0x00},
+        {0xF0, 0x7E}, {0xF2, 0x10},
+        // Value bytes of 0x80 and above.
+        {0x9F, 0xFF, 0x64}, {0x90, 0x43, 0xFF}, {0x80, 52, 0x80}, {0xA0, 60, 0xFF}, {0xB0, 64, 0x80},
+        {0xB0, 7, 0x80}, {0xE0, 0x00, 0xFF}, {0xE0, 0xFF, 0x40}, {0xD0, 0x90}};
     for (int midiMode : {0, 1})
     {
         mode(midiMode);
         engine.handle(noteOn(52)); // E3 (or an E chord key) held, so a cut note-off could end it
         run(engine, 4000);         // the whole strum has sounded
         const int sounding = soundingVoices(engine);
+        const int root = engine.liveRoot.load();
         ASSERT_GT(sounding, 0);
         for (const auto& bytes : cut)
         {
@@ -489,9 +494,11 @@ TEST_F(MidiTest, MessagesCutShortAreIgnoredInBothModes)
             for (int i = 0; i < GuitarEngine::maxVoices; ++i)
                 EXPECT_FALSE(engine.voice(i).sample != nullptr && engine.voice(i).releasing);
             EXPECT_EQ(engine.channelPitchBend(1), 1.0f);
+            EXPECT_EQ(engine.channelVolume(1), 1.0f);
             EXPECT_EQ(engine.channelPressureOf(1), 0.0f);
             EXPECT_EQ(engine.keyPressure(1, 60), 0.0f);
             EXPECT_FALSE(engine.sustainHeld(1));
+            EXPECT_EQ(engine.liveRoot.load(), root);
         }
         engine.stop();
     }

@@ -229,6 +229,33 @@ TEST_F(StrumTest, SkippedStringsGetNoEventButKeepTheirPlaceInTheCurve)
     }
 }
 
+// The per-key tables the render reads have places for notes 0..127 only: a chord that a caller
+// gives to a note beyond them, or carries over to one, belongs to no key.
+TEST_F(StrumTest, ANoteOutsideTheKeyRangeOwnsNothing)
+{
+    auto s = plainSettings();
+    s.root = rootE;
+    apply(s);
+    for (const int note : {128, 255, 100000})
+    {
+        SCOPED_TRACE(note);
+        engine.playChord(1, false, note, 1, 0);
+        ASSERT_EQ(engine.queuedEvents(), 6);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(engine.queuedEvent(k).midiNote, -1);
+        engine.stop();
+
+        engine.playChord(1, false, 60, 1, 0);
+        run(engine, 6000); // the whole strum sounds
+        ASSERT_EQ(soundingVoices(engine), 6);
+        EXPECT_NE(engine.connectChord(engine.currentShape(), note, 1), 0u);
+        for (int i = 0; i < GuitarEngine::maxVoices; ++i)
+            if (engine.voice(i).sample != nullptr)
+                EXPECT_EQ(engine.voice(i).midiNote, -1) << i;
+        engine.stop();
+    }
+}
+
 TEST_F(StrumTest, PluckPlaysOneStringNowAndIgnoresFretsOutOfRange)
 {
     auto s = plainSettings();
