@@ -250,10 +250,10 @@ TEST_F(StrumTest, ANoteOutsideTheKeyRangeOwnsNothing)
         ASSERT_EQ(soundingVoices(engine), 6);
         EXPECT_NE(engine.connectChord(engine.currentShape(), note, 1), 0u);
         for (int i = 0; i < GuitarEngine::maxVoices; ++i)
-        {
             if (engine.voice(i).sample != nullptr)
+            {
                 EXPECT_EQ(engine.voice(i).midiNote, -1) << i;
-        }
+            }
         engine.stop();
     }
 }
