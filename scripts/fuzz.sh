@@ -28,6 +28,11 @@ cmake --build "$out" --parallel "$jobs" --target "${targets[@]/#/kelmo_fuzz_}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
 mkdir -p "$out/fuzz-artifacts"
+# The MIDI target plays real voices when a sample set is at hand: the quick set the tests of
+# this tree made, unless one is named already.
+if [ -z "${KELMO_ACOUSTIC_SAMPLES:-}" ] && [ -d "$out/test-samples/meta-nylon-guitar" ]; then
+    export KELMO_ACOUSTIC_SAMPLES="$PWD/$out/test-samples"
+fi
 for name in "${targets[@]}"; do
     mkdir -p "$out/fuzz-corpus/$name"
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000
