@@ -2,7 +2,7 @@
 // assignment of "Notes" mode chords.
 #include "engine/GuitarEngine.h"
 #include "engine/MidiMessageLength.h"
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Strums, picked chords, auto-pick, single plucks and smooth chord changes.
 #include "engine/GuitarEngine.h"
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <algorithm>
 #include <cmath>

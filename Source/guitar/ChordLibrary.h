@@ -1,6 +1,6 @@
 #pragma once
 
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <juce_core/juce_core.h>
 

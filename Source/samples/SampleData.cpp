@@ -1,5 +1,5 @@
 #include "samples/SampleData.h"
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,9 @@
 // Checks the committed fingering library Resources/chords.json against the rules the chord
 // queries rely on, independently of the generator that wrote it (both take the tuning and the
-// recorded frets from guitar/Fretboard.h), and checks that the generator reproduces it byte for
+// recorded frets from guitar/Neck.h), and checks that the generator reproduces it byte for
 // byte.
 
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

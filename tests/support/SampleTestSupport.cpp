@@ -1,6 +1,6 @@
 #include "support/SampleTestSupport.h"
 
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 #include "samples/SampleData.h"
 
 #include <cmath>

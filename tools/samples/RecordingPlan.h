@@ -1,13 +1,13 @@
 #pragma once
 
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <string>
 #include <vector>
 
 namespace acoustic::synth
 {
-// Numbered as guitar/Fretboard.h numbers them, whose recorded frets the plan holds.
+// Numbered as guitar/Neck.h numbers them, whose recorded frets the plan holds.
 enum class Guitar
 {
     nylon = 0,

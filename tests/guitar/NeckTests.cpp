@@ -1,12 +1,12 @@
-// The recorded frets every layer takes from guitar/Fretboard.h: the plug-in's sample lookup, the
+// The recorded frets every layer takes from guitar/Neck.h: the plug-in's sample lookup, the
 // engine's string choice and plucks, the chord library and both generators.
-#include "guitar/Fretboard.h"
+#include "guitar/Neck.h"
 
 #include <gtest/gtest.h>
 
 using namespace acoustic;
 
-TEST(Fretboard, RecordedFretsOfEachGuitarAndString)
+TEST(Neck, RecordedFretsOfEachGuitarAndString)
 {
     struct Case
     {
@@ -27,7 +27,7 @@ TEST(Fretboard, RecordedFretsOfEachGuitarAndString)
             << c.guitar << " " << c.string << " " << c.fret;
 }
 
-TEST(Fretboard, ChordsKeepToTheFretsOfBothGuitarsAndPlucksReachTheLongestString)
+TEST(Neck, ChordsKeepToTheFretsOfBothGuitarsAndPlucksReachTheLongestString)
 {
     const int onBoth[6] = {19, 18, 18, 18, 18, 19};
     for (int s = 0; s < 6; ++s)
