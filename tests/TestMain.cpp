@@ -1,10 +1,9 @@
+#include "support/PresetSaveWorker.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstring>
-
-// Child-process side of the preset concurrency tests (GuitarPresetsConcurrencyTests.cpp).
-int presetSaveWorker(int argc, char** argv);
 
 // JUCE objects that post messages or use timers need the message manager to exist.
 int main(int argc, char** argv)

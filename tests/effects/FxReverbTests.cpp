@@ -40,10 +40,10 @@ double octaveBandT60(std::vector<float> ir)
 {
     using Filter = juce::dsp::IIR::Filter<float>;
     const double low = 500.0 / std::sqrt(2.0), high = 500.0 * std::sqrt(2.0);
-    Filter stages[] = {Filter(juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, low)),
-                       Filter(juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, low)),
-                       Filter(juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, high)),
-                       Filter(juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, high))};
+    Filter stages[] = {Filter(juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, float(low))),
+                       Filter(juce::dsp::IIR::Coefficients<float>::makeHighPass(rate, float(low))),
+                       Filter(juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, float(high))),
+                       Filter(juce::dsp::IIR::Coefficients<float>::makeLowPass(rate, float(high)))};
     for (auto& x : ir)
         for (auto& f : stages)
             x = f.processSample(x);

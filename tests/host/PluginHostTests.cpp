@@ -291,7 +291,7 @@ TEST_P(HostedPlugin, EveryBlockSizeAndRateRendersFiniteSilence)
 
 // A value for every parameter that differs from its default and is one the parameter can hold
 // exactly (a step of a choice, integer or switch), as the host normalises it.
-float storedElsewhere(const parametertable::Row& row, std::mt19937& random, bool linear)
+static float storedElsewhere(const parametertable::Row& row, std::mt19937& random, bool linear)
 {
     const float def = normalised(row, row.defaultValue, linear);
     switch (row.kind)

@@ -1,5 +1,6 @@
 // Several processes saving into one preset folder at once. The test binary starts copies of itself
 // with "--preset-save-worker" (see TestMain.cpp); each copy is one plug-in instance saving presets.
+#include "support/PresetSaveWorker.h"
 #include "support/PresetFixture.h"
 
 #include <gtest/gtest.h>

@@ -168,7 +168,7 @@ DemoSong fingerstyleNotes()
         const float shape[] = {0.5f, 0.56f, 0.48f};
         for (int half = 0; half < 2; ++half)
             for (int i = 0; i < 3; ++i)
-                w.note(bar + half * 2.0 + 0.5 * (i + 1), 0.45, b.inner[i], shape[i] - 0.04f * half);
+                w.note(bar + half * 2.0 + 0.5 * (i + 1), 0.45, b.inner[i], shape[i] - 0.04f * float(half));
         bar += 4.0;
     }
 
@@ -177,7 +177,7 @@ DemoSong fingerstyleNotes()
     w.pedal(bar + 0.06, true);
     const int finalChord[] = {45, 52, 57, 59, 60, 64, 69};
     for (int i = 0; i < 7; ++i)
-        w.note(bar + 0.12 * i, 4.0 - 0.12 * i, finalChord[i], 0.62f + 0.02f * i);
+        w.note(bar + 0.12 * i, 4.0 - 0.12 * i, finalChord[i], 0.62f + 0.02f * float(i));
     w.pedal(bar + 6.0, false);
     return {"fingerstyle-notes.mid", w.finish("Notes: fingerstyle with sustain pedal", 0.5)};
 }

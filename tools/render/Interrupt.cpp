@@ -19,7 +19,7 @@ char removal[PATH_MAX + 1] = {};
 volatile std::sig_atomic_t haveRemoval = 0;
 volatile std::sig_atomic_t openLine = 0;
 
-extern "C" void onInterrupt(int signal)
+void onInterrupt(int signal)
 {
     const int savedErrno = errno;
     if (haveRemoval != 0)

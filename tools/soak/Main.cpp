@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "rendered " << r.blocks << " blocks, " << r.frames << " frames ("
-              << juce::String(r.frames / options.sampleRate / 3600.0, 2) << " h of audio) in "
+              << juce::String(double(r.frames) / options.sampleRate / 3600.0, 2) << " h of audio) in "
               << juce::String(r.wallSeconds, 1) << " s\n"
               << "sent " << r.midiEvents << " MIDI events, " << r.automationEvents << " automation events, "
               << r.commands << " editor commands, " << r.stateRestores << " state restores ("

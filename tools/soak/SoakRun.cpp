@@ -14,7 +14,7 @@ double statusFieldMb(const char* field)
     const auto lines = juce::StringArray::fromLines(juce::File("/proc/self/status").loadFileAsString());
     for (const auto& line : lines)
         if (line.startsWith(field))
-            return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue() / 1024.0;
+            return double(line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue()) / 1024.0;
     return 0.0;
 }
 
