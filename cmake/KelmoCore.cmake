@@ -35,6 +35,10 @@ endif()
 if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
     juce_add_binary_data(kelmo_guitar_art NAMESPACE GuitarArt HEADER_NAME GuitarArt.h
         SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+    # As for the chord data: a repainted picture must reach the build.
+    add_custom_command(OUTPUT
+        "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_kelmo_guitar_art/JuceLibraryCode/BinaryData1.cpp"
+        APPEND DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
 endif()
 
 # One folder per subsystem under Source/, which is also the one include root: code includes
