@@ -273,10 +273,10 @@ Shade boardShade(double y)
     const double ly = -0.42, lz = 0.91; // towards the light, normalised
     const double lambert = std::max(0.0, ny * ly + nz * lz);
     const double hy = ly, hz = lz + 1.0, hl = std::sqrt(hy * hy + hz * hz);
-    const double spec = std::pow(std::max(0.0, (ny * hy + nz * hz) / hl), 36.0);
+    const double glint = std::pow(std::max(0.0, (ny * hy + nz * hz) / hl), 36.0);
     // The last millimetre of each edge rolls over into shadow.
     const double roll = smoothstep(0.0, 0.05, t) * smoothstep(0.0, 0.05, 1.0 - t);
-    return {(0.3 + 0.75 * lambert) * (0.55 + 0.45 * roll), spec * roll};
+    return {(0.3 + 0.75 * lambert) * (0.55 + 0.45 * roll), glint * roll};
 }
 
 Rgb board(double x, double y)
