@@ -139,7 +139,7 @@ void TuningLibrary::load()
     if (!juce::CharPointer_UTF8::isValidString(text, (int)bytes.getSize()))
         return;
     // Editors on some systems start UTF-8 text with a byte-order mark, which the parser refuses.
-    const int bom = juce::CharPointer_UTF8::isByteOrderMark(text) && bytes.getSize() >= 3 ? 3 : 0;
+    const int bom = bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark(text) ? 3 : 0;
     const juce::String document = juce::String::fromUTF8(text + bom, (int)bytes.getSize() - bom);
     const auto elements = arrayElements(document);
     if (!elements)
@@ -151,10 +151,9 @@ void TuningLibrary::load()
             presets.push_back(std::move(*preset));
         else
             ++skipped;
-    unreadPart = skipped == 0 ? juce::String()
-                 : skipped == 1
-                     ? juce::String("1 entry of the tunings file could not be read")
-                     : juce::String(skipped) + " entries of the tunings file could not be read";
+    unreadPart = skipped == 0   ? juce::String()
+                 : skipped == 1 ? juce::String("1 entry of the tunings file could not be read")
+                                : juce::String(skipped) + " entries of the tunings file could not be read";
 }
 
 TuningSaveResult TuningLibrary::save(const juce::String& requestedName, const std::array<int, 6>& notes)

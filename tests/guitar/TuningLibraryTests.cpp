@@ -353,7 +353,9 @@ TEST_F(TuningFiles, SavingOverAnUnreadableFileKeepsACopyOfIt)
     withText(broken);
     TuningLibrary lib(file);
     EXPECT_EQ(lib.presets.size(), 9u);
-    ASSERT_TRUE(lib.save("Fresh", standard));
+    const auto saved = lib.save("Fresh", standard);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.message, "The tunings file could not be read; the old file was kept as tunings-unreadable.json.");
 
     EXPECT_EQ(userNames(TuningLibrary(file)), (std::vector<juce::String>{"Fresh"}));
     const juce::File copy = folder.getChildFile("tunings-unreadable.json");

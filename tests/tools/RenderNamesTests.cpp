@@ -19,7 +19,8 @@ struct Expected
     juce::StringArray candidates;
 };
 
-void expectChoices(const std::function<NameChoice(const juce::String&)>& find, std::initializer_list<Expected> cases)
+void expectChoices(const std::function<NameChoice(const juce::String&)>& find,
+                   std::initializer_list<Expected> cases)
 {
     for (const auto& c : cases)
     {
@@ -101,8 +102,9 @@ TEST(RenderNames, ControlCharactersPrintAsVisibleEscapes)
         {"\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
         {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
         {"\x01 \x1f \x7f", "\\x01 \\x1f \\x7f"},
-        {"\xc2\x9b" "31m \xc2\x85", "\\u009b31m \\u0085"}, // C1 controls, CSI and NEL
-        {"Sn\xc3\xb6 \xe2\x98\x83 \xf0\x9f\x8e\xb8 \xc2\xa0", "Sn\xc3\xb6 \xe2\x98\x83 \xf0\x9f\x8e\xb8 \xc2\xa0"},
+        {"\xc2\x9bm \xc2\x85", "\\u009bm \\u0085"}, // C1 controls, CSI and NEL
+        {"Sn\xc3\xb6 \xe2\x98\x83 \xf0\x9f\x8e\xb8 \xc2\xa0",
+         "Sn\xc3\xb6 \xe2\x98\x83 \xf0\x9f\x8e\xb8 \xc2\xa0"},
         {"C:\\x1b", "C:\\x1b"}, // a backslash is kept as it is
     };
     for (const auto& c : cases)
