@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     // Saving rewrites the file from the list; reading it again must give the same list.
     const std::array<int, 6> notes{38, 45, 50, 55, 59, 64};
-    check(library.save("Fuzz tuning", notes));
+    check(library.save("Fuzz tuning", notes).stored);
     checkList(library);
     const acoustic::TuningLibrary reread(file);
     check(reread.presets.size() == library.presets.size());

@@ -14,6 +14,16 @@ struct TuningPreset
     std::array<int, 6> notes{};
 };
 
+/** What save() did: whether the tuning was stored, and a sentence for the user when it was not
+    or when the save replaced a file whose content had not all been read (kept beside it). */
+struct TuningSaveResult
+{
+    bool stored = false;
+    juce::String message;
+
+    explicit operator bool() const noexcept { return stored; }
+};
+
 /**
     The named tunings the player chooses from: nine built-in ones at indices 0..8, then the
     user's own tunings from a small JSON file in the per-user application data folder.
@@ -28,8 +38,9 @@ public:
     static constexpr int builtInCount = 9;
     /** Longest name save() keeps. */
     static constexpr int maxNameLength = 48;
-    /** Larger files are not read (a tunings file is a few kilobytes). */
-    static constexpr juce::int64 maxFileSize = 1024 * 1024;
+    /** Larger files are neither read nor written. save() refuses to grow the file past it, so
+        whatever it writes reads back; 10,000 tunings with the longest names fit. */
+    static constexpr juce::int64 maxFileSize = 8 * 1024 * 1024;
 
     /** Lists the built-ins and reads the user tunings from file; an empty file selects
         defaultFile(). A missing or unreadable file gives no user tunings and is never
@@ -38,9 +49,11 @@ public:
 
     /** Stores a user tuning (trimmed name, at most 48 characters; the same name replaces the
         last user tuning of that exact name) and rewrites the file through a temporary file
-        beside it. Refuses empty names, names of built-ins (ignoring case) and notes more than
-        12 semitones from standard. Returns whether the tuning was stored. Message thread. */
-    bool save(const juce::String& name, const std::array<int, 6>& notes);
+        beside it. Refuses empty names, names of built-ins (ignoring case), notes more than
+        12 semitones from standard and a file that would exceed maxFileSize. When the file held
+        something loading did not read, it is first copied to "tunings-unreadable.json" beside
+        it (refusing the save if that fails), and the message says so. Message thread. */
+    TuningSaveResult save(const juce::String& name, const std::array<int, 6>& notes);
 
     /** "Kelmo Audio/Kelmo Acoustic/tunings.json" in the user's application data folder. */
     static juce::File defaultFile();
@@ -58,11 +71,13 @@ public:
 
 private:
     void load();
-    bool writeFile(const std::vector<TuningPreset>& list);
+    TuningSaveResult writeFile(const std::vector<TuningPreset>& list);
 
-    // The file existed but could not be read; its content is kept beside it before the first
-    // save replaces it, so a hand edit gone wrong does not cost the user their tunings.
-    bool keepUnreadableCopy = false;
+    // What of the existing file loading did not read ("The tunings file could not be read",
+    // "2 entries of the tunings file could not be read"), empty when nothing was lost. The file
+    // is copied aside before the first save replaces it, so a hand edit gone wrong does not
+    // cost the user their tunings.
+    juce::String unreadPart;
 };
 
 } // namespace acoustic

@@ -178,7 +178,7 @@ TEST(JsonScreen, RefusesTextTheParserCannotReadSafely)
     EXPECT_EQ(int(parseScreenedJson("[999999999999999999]")[0].toString().length()), 18);
 }
 
-TEST(MalformedTuningsFile, NumbersTooLongToReadMakeTheFileUnreadableAndKeptAside)
+TEST(MalformedTuningsFile, NumbersTooLongToReadCostOnlyTheirEntryAndAreKeptAside)
 {
     for (const char* number : {"99999999999999999999", "4e4294967296", "-1e-99999999999"})
     {
@@ -188,10 +188,11 @@ TEST(MalformedTuningsFile, NumbersTooLongToReadMakeTheFileUnreadableAndKeptAside
                                   R"({"name": "Long", "notes": [40, 45, 50, 55, 59, )" + number + "]}]";
         ASSERT_TRUE(file.replaceWithText(text));
         TuningLibrary library(file);
-        EXPECT_EQ(library.presets.size(), size_t(TuningLibrary::builtInCount)) << number;
+        ASSERT_EQ(library.presets.size(), size_t(TuningLibrary::builtInCount + 1)) << number;
+        EXPECT_EQ(library.presets.back().name, "Fine");
         EXPECT_EQ(file.loadFileAsString(), text);
 
-        // Saving over it keeps the unreadable file beside the new one.
+        // Saving over it keeps the file whose entry was not read beside the new one.
         ASSERT_TRUE(library.save("Mine", standardTuning));
         const auto copy = file.getSiblingFile(file.getFileNameWithoutExtension() + "-unreadable.json");
         EXPECT_EQ(copy.loadFileAsString(), text) << number;

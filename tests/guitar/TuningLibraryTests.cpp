@@ -129,6 +129,105 @@ TEST_F(TuningFiles, MalformedFilesGiveNoUserTuningsAndStayUntouched)
     }
 }
 
+TEST_F(TuningFiles, ABadEntryCostsOnlyItself)
+{
+    // Each file holds "A" and "B" around whatever is tried; the parser alone would refuse every
+    // one of them whole.
+    const auto entry = [](const char* name) {
+        return juce::String(R"({"name": ")") + name + R"(", "notes": [40, 45, 50, 55, 59, 64]})";
+    };
+    const juce::String a = entry("A"), b = entry("B");
+    const juce::String bom = juce::String::fromUTF8("\xef\xbb\xbf");
+    const struct
+    {
+        const char* label;
+        juce::String text;
+        std::vector<juce::String> names;
+    } cases[] = {
+        {"byte-order mark", bom + "[" + a + ", " + b + "]", {"A", "B"}},
+        {"19-digit note", "[" + a + R"(, {"name": "Long", "notes": [40, 45, 50, 55, 59, 9999999999999999999]}, )" + b + "]",
+         {"A", "B"}},
+        {"exponent too long", "[" + a + R"(, {"name": "Exp", "notes": [4e4294967296, 45, 50, 55, 59, 64]}, )" + b + "]",
+         {"A", "B"}},
+        {"NUL escape in a name", "[" + a + R"(, {"name": "N\u0000L", "notes": [40, 45, 50, 55, 59, 64]}, )" + b + "]",
+         {"A", "B"}},
+        {"syntax error in one entry", "[" + a + R"(, {"name": }, )" + b + "]", {"A", "B"}},
+        {"junk after a value", "[" + a + " 17, " + b + "]", {"B"}},
+        {"empty entry", "[" + a + ",, " + b + "]", {"A", "B"}},
+        {"brackets, commas and quotes inside names",
+         "[" + a + R"(, {"name": "x, ]} [{ \"y\"", "notes": [40, 45, 50, 55, 59, 64]}, )" +
+             R"({"name": 'it"s, ]', "notes": [40, 45, 50, 55, 59, 64]}, )" + b + "]",
+         {"A", "x, ]} [{ \"y\"", "it\"s, ]", "B"}},
+        {"all at once", bom + "[" + a + R"(, {"name": "N\u0000", "notes": [40, 45, 50, 55, 59, 64]},)" +
+                            R"( {"name": "L", "notes": [99999999999999999999, 45, 50, 55, 59, 64]}, )" + b + "]",
+         {"A", "B"}},
+        {"empty array", "[ ]", {}},
+    };
+    for (const auto& c : cases)
+    {
+        // Written as bytes: the byte-order mark must reach the file as it stands.
+        ASSERT_TRUE(file.replaceWithData(c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+        EXPECT_EQ(userNames(TuningLibrary(file)), c.names) << c.label;
+    }
+}
+
+TEST_F(TuningFiles, SavingOverAFileWithSkippedEntriesKeepsItAndSaysSo)
+{
+    const juce::String text = R"([{"name": "Kept", "notes": [38, 45, 50, 55, 59, 64]},
+        {"name": "Typo", "notes": [38, 45, 50, 55, 59]},
+        {"name": "Long", "notes": [40, 45, 50, 55, 59, 1234567890123456789012]}])";
+    withText(text);
+    TuningLibrary lib(file);
+    EXPECT_EQ(userNames(lib), (std::vector<juce::String>{"Kept"}));
+    const auto saved = lib.save("Fresh", standard);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.message,
+              "2 entries of the tunings file could not be read; the old file was kept as tunings-unreadable.json.");
+    EXPECT_EQ(folder.getChildFile("tunings-unreadable.json").loadFileAsString(), text);
+    EXPECT_EQ(userNames(TuningLibrary(file)), (std::vector<juce::String>{"Kept", "Fresh"}));
+
+    // Once replaced, the file holds only what was read: the next save has nothing to tell.
+    const auto again = lib.save("Second", standard);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.message, "");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), 2);
+}
+
+TEST_F(TuningFiles, WhatSaveWritesReadsBackWhole)
+{
+    // The longest names the writer can meet: 48 characters beyond the basic plane, each written
+    // as a pair of escapes.
+    const juce::String guitar = juce::String::fromUTF8("\xf0\x9f\x8e\xb8");
+    const auto longName = [&](int i) {
+        const juce::String number(i);
+        return number + juce::String::repeatedString(guitar, TuningLibrary::maxNameLength - number.length());
+    };
+    TuningLibrary lib(file);
+    for (int i = 0; i < 9999; ++i)
+        lib.presets.push_back({longName(i), standard});
+    ASSERT_TRUE(lib.save(longName(9999), {28, 33, 38, 43, 47, 52}));
+    EXPECT_GT(file.getSize(), 1024 * 1024) << "past the bound the reader once had";
+
+    const TuningLibrary again(file);
+    ASSERT_EQ(again.presets.size(), size_t(TuningLibrary::builtInCount + 10000));
+    EXPECT_EQ(again.presets[9].name, longName(0));
+    EXPECT_EQ(again.presets.back().name, longName(9999));
+    EXPECT_EQ(again.presets.back().notes, (Notes{28, 33, 38, 43, 47, 52}));
+    EXPECT_EQ(userNames(again), userNames(lib));
+
+    // A save that would grow the file past what is read is refused and changes nothing.
+    const juce::String before = file.loadFileAsString();
+    TuningLibrary full(file);
+    while (full.presets.size() < 20000)
+        full.presets.push_back({longName(int(full.presets.size())), standard});
+    const size_t count = full.presets.size();
+    const auto refused = full.save("One more", standard);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message, "The tunings file is full (8.0 MB): no more tunings can be stored.");
+    EXPECT_EQ(full.presets.size(), count);
+    EXPECT_EQ(file.loadFileAsString(), before);
+}
+
 TEST_F(TuningFiles, SaveWritesOnlyUserTuningsAsAJsonArray)
 {
     TuningLibrary lib(file);
@@ -254,7 +353,9 @@ TEST_F(TuningFiles, SavingOverAnUnreadableFileKeepsACopyOfIt)
     withText(broken);
     TuningLibrary lib(file);
     EXPECT_EQ(lib.presets.size(), 9u);
-    ASSERT_TRUE(lib.save("Fresh", standard));
+    const auto saved = lib.save("Fresh", standard);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.message, "The tunings file could not be read; the old file was kept as tunings-unreadable.json.");
 
     EXPECT_EQ(userNames(TuningLibrary(file)), (std::vector<juce::String>{"Fresh"}));
     const juce::File copy = folder.getChildFile("tunings-unreadable.json");

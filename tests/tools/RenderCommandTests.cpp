@@ -186,6 +186,54 @@ TEST_F(RenderCommand, TheListGivesEveryRangeInItsUnit)
     }
 }
 
+TEST_F(RenderCommand, NamesFromFilesAreChosenExactlyAndPrintedEscaped)
+{
+    // The user's tunings, where the program reads them below HOME.
+    const auto tunings = folder.getChildFile(".config/Kelmo Audio/Kelmo Acoustic/tunings.json");
+    ASSERT_TRUE(tunings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(tunings.replaceWithText(R"([
+        {"name": "drop d", "notes": [38, 45, 50, 55, 59, 64]},
+        {"name": "\u001b]0;owned\u0007\u001b[2JEvil\nline", "notes": [40, 45, 50, 55, 59, 64]}])"));
+    const juce::String escapedName = "\\x1b]0;owned\\x07\\x1b[2JEvil\\nline";
+    const auto hasControl = [](const juce::String& text) {
+        return text.containsAnyOf("\x1b\x07") || text.trimEnd().containsChar('\n');
+    };
+
+    const auto listed = runRender({"--list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_FALSE(listed.output.containsAnyOf("\x1b\x07")) << listed.output;
+    EXPECT_TRUE(listed.output.contains("\n    " + escapedName + "\n")) << listed.output;
+    EXPECT_TRUE(listed.output.contains("\n    drop d\n")) << listed.output;
+
+    const auto out = path("out.wav");
+    const auto midi = song.getFullPathName();
+    const struct
+    {
+        juce::StringArray arguments;
+        juce::String message;
+    } cases[] = {
+        {{midi, "-o", out, "--tuning", "DROP D"}, "tuning 'DROP D' is ambiguous: give one of 'Drop D', 'drop d' exactly"},
+        {{midi, "-o", out, "--tuning", "Drop Q"}, "Double drop D, drop d, " + escapedName + ")"},
+        {{midi, "-o", out, "--tuning", "x\x1b[2J"}, "unknown tuning 'x\\x1b[2J'"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto label = c.arguments.joinIntoString(" ");
+        const auto result = runRender(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << label << "\n" << result.output;
+        EXPECT_TRUE(result.output.startsWith("kelmo-render: ")) << label << "\n" << result.output;
+        EXPECT_TRUE(result.output.contains(c.message)) << label << "\n" << result.output;
+        EXPECT_FALSE(hasControl(result.output)) << label << "\n" << result.output;
+    }
+
+    // A file name.
+    const auto missing = runRender({path("gone\x1b[2J.mid"), "-o", out});
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_TRUE(missing.output.contains("gone\\x1b[2J.mid")) << missing.output;
+    EXPECT_FALSE(hasControl(missing.output)) << missing.output;
+    EXPECT_FALSE(folder.getChildFile("out.wav").exists());
+}
+
 TEST_F(RenderCommand, RendersAndReportsLevels)
 {
     if (quick == juce::File())

@@ -1,5 +1,7 @@
 #include "RenderSetup.h"
 
+#include "Printable.h"
+
 #include "effects/FxModel.h"
 #include "kelmo/PresetNumber.h"
 #include "plugin/ParameterUnits.h"
@@ -46,6 +48,16 @@ juce::String setFromText(AcousticProcessor& processor, const juce::String& id, c
         return optionLabel + ": " + problem;
     processor.setParameter(juce::StringRef(id), value);
     return {};
+}
+
+// The names a text given ignoring case could mean, for the user to give one exactly.
+juce::String ambiguous(const char* what, const juce::String& text, const juce::StringArray& candidates)
+{
+    juce::StringArray quoted;
+    for (const auto& name : candidates)
+        quoted.add(name.quoted('\''));
+    return juce::String(what) + " " + text.quoted('\'') + " is ambiguous: give one of " +
+           quoted.joinIntoString(", ") + " exactly";
 }
 
 // Short spellings of a choice accepted besides its own text.
@@ -109,45 +121,66 @@ juce::String parameterValue(const juce::RangedAudioParameter& parameter, const j
     return {};
 }
 
-int findSound(const juce::StringArray& names, const juce::String& text)
+NameChoice chooseName(const juce::StringArray& names, const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty())
+        return {};
+    if (const int exact = names.indexOf(t); exact >= 0)
+        return {exact, {}};
+    // Names repeated exactly (a user tuning named like a built-in) are one name, as they are
+    // when given exactly: the first is taken.
+    int first = -1;
+    juce::StringArray candidates;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].equalsIgnoreCase(t))
+        {
+            first = first < 0 ? i : first;
+            candidates.addIfNotAlreadyThere(names[i]);
+        }
+    if (candidates.size() > 1)
+        return {-1, candidates};
+    return {first, {}};
+}
+
+NameChoice findSound(const juce::StringArray& names, const juce::String& text)
 {
     const auto t = text.trim();
     if (t.containsOnly("0123456789") && t.isNotEmpty() && t.length() < 4)
     {
         const int number = t.getIntValue();
-        return number >= 1 && number <= names.size() ? number - 1 : -1;
+        return {number >= 1 && number <= names.size() ? number - 1 : -1, {}};
     }
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].equalsIgnoreCase(t))
-            return i;
-    return -1;
+    return chooseName(names, t);
 }
 
-int findQuality(const ChordLibrary& chords, const juce::String& text)
+NameChoice findQuality(const ChordLibrary& chords, const juce::String& text)
 {
     const auto t = text.trim();
     const auto& q = chords.qualities;
     // Symbols first and exactly: "M7" and "m7" are different chords in some spellings.
     for (size_t i = 0; i < q.size(); ++i)
         if (q[i].suffix == t && t.isNotEmpty())
-            return int(i);
-    for (size_t i = 0; i < q.size(); ++i)
-        if (q[i].name.equalsIgnoreCase(t))
-            return int(i);
+            return {int(i), {}};
+    juce::StringArray names;
+    for (const auto& quality : q)
+        names.add(quality.name);
+    if (auto byName = chooseName(names, t); byName.index >= 0 || !byName.candidates.isEmpty())
+        return byName;
     // The major triad has an empty symbol; "maj" is what people type for it.
     if (t.equalsIgnoreCase("maj"))
         for (size_t i = 0; i < q.size(); ++i)
             if (q[i].suffix.isEmpty())
-                return int(i);
-    return -1;
+                return {int(i), {}};
+    return {};
 }
 
-int findTuning(const TuningLibrary& tunings, const juce::String& text)
+NameChoice findTuning(const TuningLibrary& tunings, const juce::String& text)
 {
-    for (size_t i = 0; i < tunings.presets.size(); ++i)
-        if (tunings.presets[i].name.equalsIgnoreCase(text.trim()))
-            return int(i);
-    return -1;
+    juce::StringArray names;
+    for (const auto& t : tunings.presets)
+        names.add(t.name);
+    return chooseName(names, text);
 }
 
 juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
@@ -155,7 +188,9 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
     if (o.sound.isNotEmpty())
     {
         const auto names = processor.presetStore().factorySounds();
-        const int index = findSound(names, o.sound);
+        const auto [index, candidates] = findSound(names, o.sound);
+        if (!candidates.isEmpty())
+            return ambiguous("sound", o.sound, candidates);
         if (index < 0)
             return "unknown sound " + o.sound.quoted('\'') + " (choose 1-" + juce::String(names.size()) +
                    " or one of: " + names.joinIntoString(", ") + ")";
@@ -178,7 +213,9 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
     }
     if (o.quality.isNotEmpty())
     {
-        const int index = findQuality(processor.chordLibrary(), o.quality);
+        const auto [index, candidates] = findQuality(processor.chordLibrary(), o.quality);
+        if (!candidates.isEmpty())
+            return ambiguous("chord quality", o.quality, candidates);
         if (index < 0)
             return "unknown chord quality " + o.quality.quoted('\'') +
                    " (a name such as \"Minor seventh\" or a symbol such as m7; see --list)";
@@ -186,7 +223,9 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& o)
     }
     if (o.tuning.isNotEmpty())
     {
-        const int index = findTuning(processor.tuningLibrary(), o.tuning);
+        const auto [index, candidates] = findTuning(processor.tuningLibrary(), o.tuning);
+        if (!candidates.isEmpty())
+            return ambiguous("tuning", o.tuning, candidates);
         if (index < 0)
         {
             juce::StringArray names;
@@ -227,13 +266,14 @@ juce::String listing(AcousticProcessor& processor)
     out << "Factory sounds (--sound):\n";
     const auto names = processor.presetStore().factorySounds();
     for (int i = 0; i < names.size(); ++i)
-        out << juce::String(i + 1).paddedLeft(' ', 4) << "  " << names[i] << "\n";
+        out << juce::String(i + 1).paddedLeft(' ', 4) << "  " << printable(names[i]) << "\n";
     out << "\nTunings (--tuning):\n";
     for (const auto& t : processor.tuningLibrary().presets)
-        out << "    " << t.name << "\n";
+        out << "    " << printable(t.name) << "\n";
     out << "\nChord qualities (--chord-quality, symbol or name):\n";
     for (const auto& q : processor.chordLibrary().qualities)
-        out << "    " << (q.suffix.isEmpty() ? juce::String("maj") : q.suffix).paddedRight(' ', 10) << q.name << "\n";
+        out << "    " << printable(q.suffix.isEmpty() ? juce::String("maj") : q.suffix).paddedRight(' ', 10)
+            << printable(q.name) << "\n";
     out << "\nParameters (--set ID=VALUE):\n";
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))

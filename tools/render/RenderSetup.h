@@ -19,14 +19,24 @@ juce::String configure(AcousticProcessor& processor, const RenderOptions& option
 // Any thread.
 juce::String parameterValue(const juce::RangedAudioParameter& parameter, const juce::String& text, float& value);
 
-// Factory sound by name (ignoring case) or number 1..count; -1 when there is none.
-int findSound(const juce::StringArray& names, const juce::String& text);
+// What a name given on the command line chooses from a list of names: the entry named exactly
+// so (the first of several), else the one named so ignoring case when only one is. When several
+// match only ignoring case, none is chosen: a user tuning "drop d" is not silently "Drop D".
+struct NameChoice
+{
+    int index = -1;               // the chosen entry, -1 when none
+    juce::StringArray candidates; // the names meant when several match ignoring case
+};
+NameChoice chooseName(const juce::StringArray& names, const juce::String& text);
 
-// Chord quality by symbol ("m7", exact) or name ("Minor seventh", ignoring case); -1 when none.
-int findQuality(const ChordLibrary& chords, const juce::String& text);
+// Factory sound by name or number 1..count.
+NameChoice findSound(const juce::StringArray& names, const juce::String& text);
 
-// Tuning by name, ignoring case (built-in tunings first, then the user's); -1 when none.
-int findTuning(const TuningLibrary& tunings, const juce::String& text);
+// Chord quality by symbol ("m7", exact) or name ("Minor seventh", as chooseName).
+NameChoice findQuality(const ChordLibrary& chords, const juce::String& text);
+
+// Tuning by name, as chooseName (built-in tunings first, then the user's).
+NameChoice findTuning(const TuningLibrary& tunings, const juce::String& text);
 
 // The --list text: factory sounds, tunings, chord qualities and every parameter with its range in its unit.
 juce::String listing(AcousticProcessor& processor);

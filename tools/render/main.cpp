@@ -5,6 +5,7 @@
 #include "Loudness.h"
 #include "MidiTimeline.h"
 #include "OfflineRender.h"
+#include "Printable.h"
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 #include "RenderSetup.h"
@@ -21,9 +22,11 @@ using namespace acoustic::render;
 
 namespace
 {
+// Messages carry names and paths from files and the command line, escaped so that they stay
+// one line and cannot steer the terminal.
 int fail(const juce::String& message, int code = 1)
 {
-    std::fprintf(stderr, "kelmo-render: %s\n", message.toRawUTF8());
+    std::fprintf(stderr, "kelmo-render: %s\n", printable(message).toRawUTF8());
     return code;
 }
 
@@ -85,7 +88,7 @@ int run(const RenderOptions& options)
         return fail(problem);
     if (options.tempo.isNotEmpty() && timeline.hasTempo && !options.quiet)
         std::fprintf(stderr, "kelmo-render: note: %s has its own tempo; --tempo only sets the instrument's\n",
-                     options.input.toRawUTF8());
+                     printable(options.input).toRawUTF8());
 
     auto& library = processor.sampleLibrary();
     const bool ready = library.waitUntilReady(120000);
@@ -121,7 +124,7 @@ int run(const RenderOptions& options)
 
     const double peakDb = LoudnessMeter::decibels(meter.peak());
     std::printf("%s: %.1f s, %d Hz, 24-bit stereo; peak %s, loudness %s integrated%s\n",
-                absolute(options.output).getFullPathName().toRawUTF8(), seconds, int(options.sampleRate),
+                printable(absolute(options.output).getFullPathName()).toRawUTF8(), seconds, int(options.sampleRate),
                 levelText(peakDb, "dBFS").toRawUTF8(), levelText(meter.integratedLufs(), "LUFS").toRawUTF8(),
                 meter.clippedSamples() > 0 ? " (clipped)" : "");
     // Said even with --quiet: the file is written, but it is not what was meant.
