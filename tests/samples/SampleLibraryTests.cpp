@@ -329,6 +329,8 @@ TEST_F(SampleLibraryTest, RequestsAfterBothGuitarsAreLoadedOnlyJudgeTheFolder)
     library->requestRoot(nylonOnly, true);
     EXPECT_FALSE(library->loading.load()); // nothing is reloaded
     EXPECT_EQ(library->status(), "Select the parent Samples folder containing both guitars.");
+    EXPECT_EQ(library->statusDetail(),
+              nylonOnly.getFullPathName() + " does not hold both meta-nylon-guitar and meta-steel-guitar.");
     EXPECT_FALSE(SampleLibrary::pathFile().exists());
     EXPECT_EQ(library->root(), nylonOnly);
     EXPECT_TRUE(library->waitUntilReady(0)); // playback goes on with the loaded sets
@@ -400,6 +402,12 @@ TEST_F(SampleLibraryTest, AnUnusablePathFileIsPassedOverAtOnceAndSaysWhy)
                                                         "; it was ignored."))
                 << c.what << ": " << library.statusDetail();
             EXPECT_NE(library.root(), elsewhere) << c.what;
+
+            // A folder asked for afterwards leaves the start-up search behind, note and all.
+            library.waitUntilReady(loadTimeoutMs);
+            library.requestRoot(elsewhere, false);
+            library.waitUntilReady(loadTimeoutMs);
+            EXPECT_FALSE(library.statusDetail().contains("remembered")) << c.what << ": " << library.statusDetail();
         }
         ASSERT_TRUE(file.isDirectory() ? file.deleteRecursively() : file.deleteFile()) << c.what;
     }
