@@ -2,6 +2,7 @@
 
 #include "guitar/ChordLibrary.h"
 #include "documents/JsonScreen.h"
+#include "kelmo/FileRead.h"
 #include "kelmo/VarNumber.h"
 
 #include <optional>
@@ -133,7 +134,8 @@ void TuningLibrary::load()
         return;
 
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    juce::String problem;
+    if (kelmo::readRegularFile(file, maxFileSize, bytes, problem) != kelmo::FileRead::ok)
         return;
     const auto* text = static_cast<const char*>(bytes.getData());
     if (!juce::CharPointer_UTF8::isValidString(text, (int)bytes.getSize()))

@@ -3,6 +3,7 @@
 // GuitarPresetsStore.cpp.
 #include "presets/GuitarPresets.h"
 
+#include "kelmo/FileRead.h"
 #include "kelmo/PresetNumber.h"
 #include "documents/XmlScreen.h"
 #include "presets/StateTree.h"
@@ -157,19 +158,14 @@ void GuitarPresets::addMissingParameters(juce::ValueTree& tree) const
 juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::ValueTree& tree) const
 {
     const auto cannotRead = juce::Result::fail("Cannot read the preset file, or it exceeds 256 KiB.");
-    if (!file.existsAsFile())
-        return cannotRead;
-
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return cannotRead;
-    const auto length = in.getTotalLength();
-    if (length < 8 || length > maximumFileSize)
-        return cannotRead;
-
-    juce::MemoryBlock bytes(static_cast<size_t>(length));
-    if (in.read(bytes.getData(), static_cast<int>(length)) != static_cast<int>(length))
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    const auto outcome = kelmo::readRegularFile(file, maximumFileSize, bytes, problem);
+    if (outcome == kelmo::FileRead::incomplete)
         return juce::Result::fail("Incomplete preset file.");
+    const auto length = static_cast<juce::int64>(bytes.getSize());
+    if (outcome != kelmo::FileRead::ok || length < 8)
+        return cannotRead;
 
     const auto* data = static_cast<const std::uint8_t*>(bytes.getData());
     const auto* text = data;

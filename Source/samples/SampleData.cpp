@@ -1,5 +1,6 @@
 #include "samples/SampleData.h"
 #include "guitar/Neck.h"
+#include "kelmo/FileRead.h"
 
 #include <algorithm>
 #include <climits>
@@ -87,27 +88,11 @@ void GuitarSample::clear()
 bool GuitarSample::load(const juce::File& file)
 {
     clear();
-    const auto size = file.getSize();
-    if (!file.existsAsFile() || size < 44 || size > maxFileBytes)
-        return false;
-
-    // One read straight into a block of the file's size: no growing buffer, no second copy.
-    juce::FileInputStream in(file);
+    // Only a regular file within the size limit is read, so a FIFO or a device named like a
+    // recording cannot stall or flood the loader thread.
     juce::MemoryBlock bytes;
-    if (!in.openedOk())
-        return false;
-    bytes.setSize(size_t(size), false);
-    // One read call may return less than asked (network and user-space file systems do), so
-    // keep reading until the block is full or the file ends early.
-    auto* target = static_cast<char*>(bytes.getData());
-    for (std::int64_t done = 0; done < size;)
-    {
-        const int got = in.read(target + done, int(size - done));
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    if (!in.isExhausted())
+    juce::String problem;
+    if (kelmo::readRegularFile(file, maxFileBytes, bytes, problem) != kelmo::FileRead::ok)
         return false;
     return loadFromMemory(std::move(bytes));
 }

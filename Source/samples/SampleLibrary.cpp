@@ -1,5 +1,7 @@
 #include "samples/SampleLibrary.h"
 
+#include "kelmo/FileRead.h"
+
 #include <algorithm>
 
 namespace acoustic
@@ -19,6 +21,16 @@ bool coversDeliveredMap(const SampleSet& set, int guitar)
                 if (isDeliveredPlace(guitar, string, layer, note) && set.at(string, layer, note) == nullptr)
                     return false;
     return true;
+}
+
+// A guitar's folder below a root; a root that is itself that guitar's folder serves as it.
+juce::File guitarFolder(const juce::File& rootDir, int guitar)
+{
+    const juce::String name = SampleLibrary::guitarFolderName(guitar);
+    const auto folder = rootDir.getChildFile(name);
+    if (!folder.isDirectory() && rootDir.getFileName() == name)
+        return rootDir;
+    return folder;
 }
 
 // A "Build..." folder with a CMakeLists.txt beside it is a build tree inside a source checkout;
@@ -51,7 +63,7 @@ juce::File SampleLibrary::pathFile()
 }
 
 juce::File SampleLibrary::discoverRoot(const juce::String& environmentValue, const juce::File& executable,
-                                       const juce::File& rememberedPathFile)
+                                       const juce::File& rememberedPathFile, juce::String* pathFileProblem)
 {
     if (juce::File::isAbsolutePath(environmentValue))
         if (const juce::File candidate(environmentValue); qualifiesAsRoot(candidate))
@@ -67,13 +79,23 @@ juce::File SampleLibrary::discoverRoot(const juce::String& environmentValue, con
     if (qualifiesAsRoot(beside))
         return beside;
 
-    if (rememberedPathFile.existsAsFile())
+    // Read while a plug-in is being created: whatever sits there must not hold up the host.
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    const auto outcome = kelmo::readRegularFile(rememberedPathFile, maxPathFileBytes, bytes, problem);
+    if (outcome == kelmo::FileRead::ok)
     {
-        const auto remembered = rememberedPathFile.loadFileAsString().trim();
-        if (juce::File::isAbsolutePath(remembered))
-            if (const juce::File candidate(remembered); qualifiesAsRoot(candidate))
-                return candidate;
+        const auto remembered = juce::String::createStringFromData(bytes.getData(), int(bytes.getSize())).trim();
+        if (!juce::File::isAbsolutePath(remembered))
+            problem = "does not hold an absolute path";
+        else if (const juce::File candidate(remembered); qualifiesAsRoot(candidate))
+            return candidate;
+        else
+            problem = "names " + candidate.getFullPathName() + ", which does not hold both guitar folders";
     }
+    if (outcome != kelmo::FileRead::missing && pathFileProblem != nullptr)
+        *pathFileProblem = "The remembered sample folder file " + rememberedPathFile.getFullPathName() + " " +
+                           problem + "; it was ignored.";
 
     auto folder = executable.getParentDirectory();
     for (int examined = 0; examined < developmentSearchDepth; ++examined)
@@ -93,10 +115,13 @@ juce::File SampleLibrary::discoverRoot(const juce::String& environmentValue, con
 
 SampleLibrary::SampleLibrary() : juce::Thread("Acoustic sample loader")
 {
+    juce::String pathProblem;
     const auto found =
         discoverRoot(juce::SystemStats::getEnvironmentVariable(environmentVariable, {}),
-                     juce::File::getSpecialLocation(juce::File::currentExecutableFile), pathFile());
+                     juce::File::getSpecialLocation(juce::File::currentExecutableFile), pathFile(), &pathProblem);
     requestRoot(found, false);
+    const juce::ScopedLock sl(lock);
+    pathFileNote = pathProblem;
 }
 
 SampleLibrary::~SampleLibrary()
@@ -116,6 +141,7 @@ void SampleLibrary::requestRoot(juce::File folder, bool rememberFolder)
         const juce::ScopedLock sl(lock);
         rootFolder = folder;
         remember = rememberFolder;
+        pathFileNote.clear(); // a folder asked for now makes the start-up search history
     }
 
     if (set(0) == nullptr || set(1) == nullptr)
@@ -126,7 +152,7 @@ void SampleLibrary::requestRoot(juce::File folder, bool rememberFolder)
         {
             // No thread, no load: leave the library in a state the user can retry from.
             loading.store(false);
-            setStatus(missingText);
+            setStatus(missingText, "The sample loader thread could not be started.");
         }
         return;
     }
@@ -140,7 +166,8 @@ void SampleLibrary::requestRoot(juce::File folder, bool rememberFolder)
     }
     else
     {
-        setStatus(needBothText);
+        setStatus(needBothText, folder.getFullPathName() + " does not hold both " + guitarFolderName(0) +
+                                    " and " + guitarFolderName(1) + ".");
     }
 }
 
@@ -148,6 +175,14 @@ juce::String SampleLibrary::status() const
 {
     const juce::ScopedLock sl(lock);
     return statusText;
+}
+
+juce::String SampleLibrary::statusDetail() const
+{
+    const juce::ScopedLock sl(lock);
+    if (detailText.isEmpty() || pathFileNote.isEmpty())
+        return detailText + pathFileNote;
+    return detailText + " " + pathFileNote;
 }
 
 juce::File SampleLibrary::root() const
@@ -169,10 +204,27 @@ bool SampleLibrary::waitUntilReady(int timeoutMs)
     return set(0) != nullptr && set(1) != nullptr;
 }
 
-void SampleLibrary::setStatus(const juce::String& text)
+void SampleLibrary::setStatus(const juce::String& text, const juce::String& detail)
 {
     const juce::ScopedLock sl(lock);
     statusText = text;
+    detailText = detail;
+}
+
+juce::String SampleLibrary::countDetail(const juce::File& rootDir)
+{
+    auto text = "Samples folder " + rootDir.getFullPathName() + ":";
+    for (int guitar = 0; guitar < numGuitars; ++guitar)
+    {
+        const auto folder = guitarFolder(rootDir, guitar);
+        text << (guitar == 0 ? " " : "; ") << guitarFolderName(guitar) << " ";
+        if (folder.isDirectory())
+            text << folder.getNumberOfChildFiles(juce::File::findFiles, "*.wav") << " WAV files";
+        else
+            text << "missing";
+        text << ", " << expectedRecordings(guitar) << " expected";
+    }
+    return text + ".";
 }
 
 void SampleLibrary::writePathFile(const juce::File& folder)
@@ -226,15 +278,11 @@ void SampleLibrary::run()
 std::unique_ptr<SampleSet> SampleLibrary::loadGuitar(int guitar, const juce::File& rootDir,
                                                      const juce::var& offsets)
 {
-    const juce::String name = guitarFolderName(guitar);
-    auto folder = rootDir.getChildFile(name);
-    if (!folder.isDirectory() && rootDir.getFileName() == name)
-        folder = rootDir;
-
+    const auto folder = guitarFolder(rootDir, guitar);
     auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
     if (files.size() != expectedRecordings(guitar))
     {
-        setStatus(missingText);
+        setStatus(missingText, countDetail(rootDir));
         return nullptr;
     }
     // Directory order differs between file systems; a fixed order makes a duplicate slot resolve
@@ -243,6 +291,9 @@ std::unique_ptr<SampleSet> SampleLibrary::loadGuitar(int guitar, const juce::Fil
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
 
     auto result = std::make_unique<SampleSet>();
+    // The first file that breaks the map, named in the detail should the map fail.
+    juce::String mapProblem;
+    std::vector<juce::String> placeNames(size_t(SampleSet::numStrings * SampleSet::numLayers * SampleSet::numNotes));
     for (const auto& file : files)
     {
         if (threadShouldExit())
@@ -251,12 +302,24 @@ std::unique_ptr<SampleSet> SampleLibrary::loadGuitar(int guitar, const juce::Fil
         const auto fileName = file.getFileName();
         const auto place = parseSampleName(fileName);
         if (!place)
+        {
+            if (mapProblem.isEmpty())
+                mapProblem = fileName + " is not a recording's name (Guitar_String_VelNN_Note_Take.wav)";
             continue;
+        }
+        auto& earlier = placeNames[size_t((place->string * SampleSet::numLayers + place->layer) * SampleSet::numNotes +
+                                          place->note)];
+        if (mapProblem.isEmpty() && earlier.isNotEmpty())
+            mapProblem = fileName + " is a second recording of the string, layer and note of " + earlier;
+        else if (mapProblem.isEmpty() && !isDeliveredPlace(guitar, place->string, place->layer, place->note))
+            mapProblem = fileName + " names a note that string of this guitar was not recorded at";
+        earlier = fileName;
 
         auto sample = std::make_unique<GuitarSample>();
         if (!sample->load(file))
         {
-            setStatus(unreadablePrefix + fileName);
+            setStatus(unreadablePrefix + fileName, file.getFullPathName() +
+                                                       " is not a readable 16- or 24-bit PCM WAV file.");
             return nullptr;
         }
         sample->pitchRatio = pitchRatioFor(offsets, fileName);
@@ -265,7 +328,8 @@ std::unique_ptr<SampleSet> SampleLibrary::loadGuitar(int guitar, const juce::Fil
 
     if (result->count() != expectedRecordings(guitar) || !coversDeliveredMap(*result, guitar))
     {
-        setStatus(validationText);
+        setStatus(validationText, "In " + folder.getFullPathName() + ": " +
+                                      (mapProblem.isNotEmpty() ? mapProblem : "a delivered note has no recording") + ".");
         return nullptr;
     }
     return result;

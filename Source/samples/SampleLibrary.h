@@ -44,6 +44,12 @@ public:
     // The one-line status for the editor. Any non-real-time thread (takes the lock, allocates).
     juce::String status() const;
 
+    // What the status leaves out, for a tooltip or a log: the folder searched and how many
+    // recordings each guitar folder holds, the file that could not be read or that breaks the
+    // map, and why a remembered path file was passed over at start-up. Empty when there is
+    // nothing to add. Any non-real-time thread (takes the lock, allocates).
+    juce::String statusDetail() const;
+
     // The folder most recently requested. Any non-real-time thread.
     juce::File root() const;
 
@@ -79,9 +85,15 @@ public:
     // absolute path), the plug-in's executable file (bundle "Contents/Resources/Samples", a
     // "Samples" sibling, and a development tree's "Samples" beside a "Build..." folder) and the
     // path file (its trimmed content, if an absolute path). Returns the first candidate that
-    // qualifies, else the "Samples" folder beside the executable. Any non-real-time thread.
+    // qualifies, else the "Samples" folder beside the executable. A path file that is reached
+    // but cannot be used (not a regular file, larger than maxPathFileBytes, unreadable, not an
+    // absolute path, or naming a folder that does not qualify) is passed over, and why is
+    // written to pathFileProblem when given. Any non-real-time thread.
     static juce::File discoverRoot(const juce::String& environmentValue, const juce::File& executable,
-                                   const juce::File& rememberedPathFile);
+                                   const juce::File& rememberedPathFile, juce::String* pathFileProblem = nullptr);
+
+    // The path file holds one path; anything longer is not one and is not read.
+    static constexpr juce::int64 maxPathFileBytes = 4096;
 
     static constexpr const char* environmentVariable = "KELMO_ACOUSTIC_SAMPLES";
     static constexpr const char* loadingText = "Loading guitar samples...";
@@ -103,13 +115,17 @@ private:
     // asked to exit (status unchanged). Loader thread.
     std::unique_ptr<SampleSet> loadGuitar(int guitar, const juce::File& rootDir, const juce::var& offsets);
 
-    void setStatus(const juce::String& text);
+    void setStatus(const juce::String& text, const juce::String& detail = {});
+    // The detail for a guitar whose folder holds the wrong number of recordings.
+    static juce::String countDetail(const juce::File& rootDir);
     static void writePathFile(const juce::File& folder);
 
     std::vector<std::unique_ptr<SampleSet>> ownedSets; // written by the loader thread only
     bool remember = false;                             // written under lock before the thread starts
     juce::CriticalSection lock;
     juce::String statusText;
+    juce::String detailText;
+    juce::String pathFileNote; // why start-up discovery passed over the path file; until the next request
     juce::File rootFolder;
 };
 } // namespace acoustic

@@ -1,5 +1,7 @@
 #include "guitar/Tunings.h"
 
+#include "support/HostileFiles.h"
+
 #include <gtest/gtest.h>
 
 using acoustic::TuningLibrary;
@@ -65,6 +67,20 @@ TEST_F(TuningFiles, MissingFileGivesTheNineBuiltIns)
         EXPECT_EQ(lib.presets[i].notes, expected[i].notes) << expected[i].name;
     }
     EXPECT_FALSE(file.exists()); // loading never creates the file
+}
+
+TEST_F(TuningFiles, AFifoOrADeviceInPlaceOfTheFileGivesTheBuiltInsAtOnce)
+{
+    for (const auto kind : {hostile::Kind::fifo, hostile::Kind::deviceLink, hostile::Kind::folder})
+    {
+        ASSERT_TRUE(hostile::make(kind, file)) << hostile::describe(kind);
+        {
+            const hostile::Watchdog watchdog(std::string("a tunings library on ") + hostile::describe(kind));
+            const TuningLibrary lib(file);
+            EXPECT_EQ(lib.presets.size(), size_t(TuningLibrary::builtInCount)) << hostile::describe(kind);
+        }
+        ASSERT_TRUE(file.isDirectory() ? file.deleteRecursively() : file.deleteFile());
+    }
 }
 
 TEST_F(TuningFiles, EmptyFileArgumentSelectsTheUserDataFile)

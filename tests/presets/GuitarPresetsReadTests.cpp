@@ -1,6 +1,7 @@
 // Name rules, state validation and preset file reading of the preset store.
 #include "support/PresetFixture.h"
 #include "documents/XmlScreen.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -476,6 +477,27 @@ TEST(PresetRead, FilesThatCannotBeRead)
     auto directory = f.temp.folder.getChildFile("folder.kacoustic");
     ASSERT_TRUE(directory.createDirectory().wasOk());
     EXPECT_EQ(f.read(directory, entry, tree).getErrorMessage(), message);
+}
+
+TEST(PresetRead, AFifoOrADeviceAsAPresetIsRefusedAtOnce)
+{
+    // Each is named like a preset, so the preset bar's listing meets it as well as a load does.
+    for (const auto kind : {hostile::Kind::fifo, hostile::Kind::deviceLink, hostile::Kind::hugeLine})
+    {
+        Fixture f;
+        const auto what = hostile::describe(kind);
+        const auto file = f.temp.folder.getChildFile("Hostile.kacoustic");
+        ASSERT_TRUE(hostile::make(kind, file)) << what;
+        const hostile::Watchdog watchdog(std::string("reading ") + what + " as a preset");
+        GuitarPresets::Entry entry;
+        juce::ValueTree tree;
+        EXPECT_EQ(f.read(file, entry, tree).getErrorMessage(), "Cannot read the preset file, or it exceeds 256 KiB.")
+            << what;
+        EXPECT_EQ(f.presets.load(file), "Cannot read the preset file, or it exceeds 256 KiB.") << what;
+        std::vector<GuitarPresets::Entry> listed;
+        EXPECT_TRUE(f.presets.list(listed).failed()) << what;
+        EXPECT_TRUE(listed.empty()) << what;
+    }
 }
 
 TEST(PresetRead, FileShorterThanItsReportedLength)

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 #include "samples/SampleData.h"
+#include "support/HostileFiles.h"
 #include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,21 @@ TEST(SampleDecoding, AFileFarTooLargeForARecordingIsRefusedUnread)
     // The same header at its own size loads: the refusal is about the size alone.
     ASSERT_EQ(::truncate(path.toRawUTF8(), off_t(header.size())), 0);
     EXPECT_TRUE(s.load(temp.getFile()));
+}
+
+TEST(SampleDecoding, AFifoOrADeviceNamedLikeARecordingIsRefusedAtOnce)
+{
+    const auto folder = makeUniqueTempFolder("kelmo-sample-hostile");
+    for (const auto kind : {hostile::Kind::fifo, hostile::Kind::deviceLink})
+    {
+        const auto file = folder.getChildFile(juce::String(int(kind)) + ".wav");
+        ASSERT_TRUE(hostile::make(kind, file)) << hostile::describe(kind);
+        const hostile::Watchdog watchdog(std::string("loading ") + hostile::describe(kind) + " as a recording");
+        GuitarSample s;
+        EXPECT_FALSE(s.load(file)) << hostile::describe(kind);
+        EXPECT_EQ(s.data.getSize(), 0u);
+    }
+    folder.deleteRecursively();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "samples/SampleLibrary.h"
+#include "support/HostileFiles.h"
 #include "support/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,17 +129,25 @@ TEST_F(SampleLibraryTest, WrongFileCountsReportMissingSamplesWithoutDecoding)
         const char* what;
         std::function<void(const juce::File&)> change;
         bool nylonLoads;
+        int nylonFound, steelFound; // WAV files the detail reports
     };
     const Case cases[] = {
         {"an extra undecodable nylon file",
          [](const juce::File& r) { writeJunk(r.getChildFile("meta-nylon-guitar/INSGuitarNylon_extra.wav")); },
-         false},
-        {"a nylon file missing", [](const juce::File& r) { nylonFile(r, 17).deleteFile(); }, false},
+         false, 349, 375},
+        {"an extra, correctly named nylon take",
+         [](const juce::File& r)
+         {
+             const auto take = nylonFile(r, 40);
+             ASSERT_TRUE(take.copyFileTo(take.getSiblingFile(take.getFileName().replace("_01.wav", "_02.wav"))));
+         },
+         false, 349, 375},
+        {"a nylon file missing", [](const juce::File& r) { nylonFile(r, 17).deleteFile(); }, false, 347, 375},
         {"an extra steel file",
          [](const juce::File& r) { writeJunk(r.getChildFile("meta-steel-guitar/INSGuitarSteel_extra.wav")); },
-         true},
+         true, 348, 376},
         {"no steel recordings",
-         [](const juce::File& r) { r.getChildFile("meta-steel-guitar").deleteRecursively(); }, true},
+         [](const juce::File& r) { r.getChildFile("meta-steel-guitar").deleteRecursively(); }, true, 348, 0},
     };
     int index = 0;
     for (const auto& c : cases)
@@ -149,6 +158,11 @@ TEST_F(SampleLibraryTest, WrongFileCountsReportMissingSamplesWithoutDecoding)
         auto library = libraryAt(root);
         EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs)) << c.what;
         EXPECT_EQ(library->status(), "Samples missing: locate the Samples folder (348 Nylon / 375 Steel).")
+            << c.what;
+        EXPECT_EQ(library->statusDetail(), "Samples folder " + root.getFullPathName() + ": meta-nylon-guitar " +
+                                               juce::String(c.nylonFound) +
+                                               " WAV files, 348 expected; meta-steel-guitar " +
+                                               juce::String(c.steelFound) + " WAV files, 375 expected.")
             << c.what;
         EXPECT_EQ(library->set(0) != nullptr, c.nylonLoads) << c.what;
         EXPECT_EQ(library->set(1), nullptr) << c.what;
@@ -164,11 +178,15 @@ TEST_F(SampleLibraryTest, NamesThatLeaveAPlaceEmptyFailValidation)
     {
         const char* what;
         const char* name;
+        const char* problem; // what the detail says of the file
     };
     const Case cases[] = {
-        {"four fields", "INSGuitarNylon_StringA_Vel01Finger_A2.wav"},
-        {"a second take of a note that is there", "INSGuitarNylon_StringA_Vel01Finger_A2_02.wav"},
-        {"a note the nylon A string does not have", "INSGuitarNylon_StringA_Vel01Finger_E4_01.wav"},
+        {"four fields", "INSGuitarNylon_StringA_Vel01Finger_A2.wav",
+         "is not a recording's name (Guitar_String_VelNN_Note_Take.wav)"},
+        {"a second take of a note that is there", "INSGuitarNylon_StringA_Vel01Finger_A2_02.wav",
+         "is a second recording of the string, layer and note of INSGuitarNylon_StringA_Vel01Finger_A2_01.wav"},
+        {"a note the nylon A string does not have", "INSGuitarNylon_StringA_Vel01Finger_E4_01.wav",
+         "names a note that string of this guitar was not recorded at"},
     };
     int index = 0;
     for (const auto& c : cases)
@@ -185,6 +203,9 @@ TEST_F(SampleLibraryTest, NamesThatLeaveAPlaceEmptyFailValidation)
         auto library = libraryAt(root);
         EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs)) << c.what;
         EXPECT_EQ(library->status(), "Sample name/map validation failed.") << c.what;
+        EXPECT_EQ(library->statusDetail(), "In " + root.getChildFile("meta-nylon-guitar").getFullPathName() + ": " +
+                                               c.name + " " + c.problem + ".")
+            << c.what;
         EXPECT_EQ(library->set(0), nullptr) << c.what;
         EXPECT_EQ(library->set(1), nullptr) << c.what; // steel is not tried after nylon failed
     }
@@ -218,6 +239,7 @@ TEST_F(SampleLibraryTest, AnUnreadableFileIsNamedAndARetryLoadsOnlyTheMissingGui
     auto library = libraryAt(root);
     EXPECT_FALSE(library->waitUntilReady(loadTimeoutMs));
     EXPECT_EQ(library->status(), "Unreadable 24-bit WAV: " + victim.getFileName());
+    EXPECT_EQ(library->statusDetail(), victim.getFullPathName() + " is not a readable 16- or 24-bit PCM WAV file.");
     const auto* nylon = library->set(0);
     ASSERT_NE(nylon, nullptr); // nylon stays published
     EXPECT_EQ(library->set(1), nullptr);
@@ -229,6 +251,7 @@ TEST_F(SampleLibraryTest, AnUnreadableFileIsNamedAndARetryLoadsOnlyTheMissingGui
     EXPECT_EQ(library->set(0), nylon); // not reloaded
     EXPECT_EQ(library->set(1)->count(), 375);
     EXPECT_EQ(library->status(), "723 samples ready | 24-bit / 48 kHz");
+    EXPECT_EQ(library->statusDetail(), ""); // nothing is left of the failure
     EXPECT_EQ(SampleLibrary::pathFile().loadFileAsString(), root.getFullPathName());
 }
 
@@ -306,6 +329,8 @@ TEST_F(SampleLibraryTest, RequestsAfterBothGuitarsAreLoadedOnlyJudgeTheFolder)
     library->requestRoot(nylonOnly, true);
     EXPECT_FALSE(library->loading.load()); // nothing is reloaded
     EXPECT_EQ(library->status(), "Select the parent Samples folder containing both guitars.");
+    EXPECT_EQ(library->statusDetail(),
+              nylonOnly.getFullPathName() + " does not hold both meta-nylon-guitar and meta-steel-guitar.");
     EXPECT_FALSE(SampleLibrary::pathFile().exists());
     EXPECT_EQ(library->root(), nylonOnly);
     EXPECT_TRUE(library->waitUntilReady(0)); // playback goes on with the loaded sets
@@ -341,6 +366,51 @@ TEST_F(SampleLibraryTest, TheRememberedPathIsUsedAtStartUp)
     EXPECT_EQ(library.root(), root);
     ASSERT_TRUE(library.waitUntilReady(loadTimeoutMs));
     EXPECT_EQ(file.loadFileAsString(), content); // start-up does not rewrite it
+}
+
+TEST_F(SampleLibraryTest, AnUnusablePathFileIsPassedOverAtOnceAndSaysWhy)
+{
+    // Read while the plug-in is being created: none of these may hold up the host.
+    const auto file = SampleLibrary::pathFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    const auto elsewhere = temp.getChildFile("Elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory().wasOk());
+    const struct
+    {
+        std::function<bool()> make;
+        const char* what;
+        juce::String problem;
+    } cases[] = {
+        {[&] { return hostile::make(hostile::Kind::fifo, file); }, "a FIFO", "is not a regular file"},
+        {[&] { return hostile::make(hostile::Kind::deviceLink, file); }, "a link to /dev/zero",
+         "is not a regular file"},
+        {[&] { return hostile::make(hostile::Kind::folder, file); }, "a folder", "is a folder, not a file"},
+        {[&] { return hostile::make(hostile::Kind::hugeLine, file); }, "a 100 MB line", "is larger than 4096 bytes"},
+        {[&] { return file.replaceWithText("Samples"); }, "a relative path", "does not hold an absolute path"},
+        {[&] { return file.replaceWithText(elsewhere.getFullPathName() + "\n"); }, "a folder without guitars",
+         "names " + elsewhere.getFullPathName() + ", which does not hold both guitar folders"},
+    };
+    ScopedEnvironment noVariable(SampleLibrary::environmentVariable, {}, false);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(c.make()) << c.what;
+        {
+            const hostile::Watchdog watchdog(std::string("a sample library with ") + c.what + " as its path file");
+            SampleLibrary library;
+            EXPECT_TRUE(library.statusDetail().contains("The remembered sample folder file " +
+                                                        file.getFullPathName() + " " + c.problem +
+                                                        "; it was ignored."))
+                << c.what << ": " << library.statusDetail();
+            EXPECT_NE(library.root(), elsewhere) << c.what;
+
+            // A folder asked for afterwards leaves the start-up search behind, note and all.
+            library.waitUntilReady(loadTimeoutMs);
+            library.requestRoot(elsewhere, false);
+            library.waitUntilReady(loadTimeoutMs);
+            EXPECT_FALSE(library.statusDetail().contains("remembered")) << c.what << ": " << library.statusDetail();
+        }
+        ASSERT_TRUE(file.isDirectory() ? file.deleteRecursively() : file.deleteFile()) << c.what;
+    }
 }
 
 TEST_F(SampleLibraryTest, AChosenFolderIsFoundAgainByTheNextLibrary)

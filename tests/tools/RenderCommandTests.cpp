@@ -1,5 +1,6 @@
 // kelmo-render as a user runs it: every failure ends with one clear line on stderr, a non-zero
 // exit and no output file; an existing output survives without --force.
+#include "support/HostileFiles.h"
 #include "support/RenderTestSupport.h"
 #include "support/SampleTestSupport.h"
 
@@ -33,6 +34,29 @@ Outcome runRender(const juce::StringArray& arguments)
         return result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish(60000);
+    result.exitCode = int(process.getExitCode());
+    return result;
+}
+
+// The same, for a run that must end at once: one that is still running after `ms` is killed
+// and reported as exit code -1, so a hang fails its test instead of holding up the run.
+Outcome runRenderWithin(const juce::StringArray& arguments, int ms)
+{
+    juce::StringArray command;
+    command.add(KELMO_RENDER_PATH);
+    command.addArray(arguments);
+    juce::ChildProcess process;
+    Outcome result;
+    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    // A failure is one line, far below what the pipe holds, so waiting before reading is safe.
+    if (!process.waitForProcessToFinish(ms))
+    {
+        process.kill();
+        result.output = "no answer within " + juce::String(ms) + " ms";
+        return result;
+    }
+    result.output = process.readAllProcessOutput();
     result.exitCode = int(process.getExitCode());
     return result;
 }
@@ -81,7 +105,7 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
     {
         juce::StringArray arguments;
         int exitCode;
-        const char* message;
+        juce::String message;
         bool needsSamples;
     } cases[] = {
         // The command line itself.
@@ -129,7 +153,9 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
         {{midi, "-o", out, "--samples", path("no-guitars")}, 1, "has no meta-nylon-guitar folder", false},
         {{midi, "-o", out, "--samples", path("empty-set")},
          1,
-         "does not load: Samples missing: locate the Samples folder (348 Nylon / 375 Steel).",
+         "does not load: Samples missing: locate the Samples folder (348 Nylon / 375 Steel). Samples folder " +
+             path("empty-set") +
+             ": meta-nylon-guitar 0 WAV files, 348 expected; meta-steel-guitar 0 WAV files, 375 expected.",
          false},
         {{midi, "-o", out, "--samples", samples, "--sound", "Folk Strummer", "--set", "reverb=101"},
          2,
@@ -152,6 +178,37 @@ TEST_F(RenderCommand, EveryFailureIsOneLineAndAnExitCode)
     EXPECT_EQ(folder.getChildFile("existing.wav").loadFileAsString(), "keep");
     // No temporary file is left behind by any of them.
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0);
+}
+
+TEST_F(RenderCommand, AFifoInPlaceOfAFileIsRefusedAtOnce)
+{
+    const auto fifo = folder.getChildFile("pipe.kacoustic");
+    ASSERT_TRUE(hostile::make(hostile::Kind::fifo, fifo));
+    const auto midiFifo = folder.getChildFile("pipe.mid");
+    ASSERT_TRUE(hostile::make(hostile::Kind::fifo, midiFifo));
+    const auto out = path("out.wav");
+    const struct
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        juce::String message;
+    } cases[] = {
+        {{song.getFullPathName(), "-o", out, "--preset", fifo.getFullPathName()},
+         2,
+         "kelmo-render: cannot load the preset " + fifo.getFullPathName() +
+             ": Cannot read the preset file, or it exceeds 256 KiB."},
+        {{midiFifo.getFullPathName(), "-o", out},
+         1,
+         "kelmo-render: " + midiFifo.getFullPathName() + " is not a regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto label = c.arguments.joinIntoString(" ");
+        const auto result = runRenderWithin(c.arguments, 30000);
+        EXPECT_EQ(result.exitCode, c.exitCode) << label << "\n" << result.output;
+        EXPECT_EQ(result.output.trimEnd(), c.message) << label;
+        EXPECT_FALSE(folder.getChildFile("out.wav").exists()) << label;
+    }
 }
 
 TEST_F(RenderCommand, TheListGivesEveryRangeInItsUnit)

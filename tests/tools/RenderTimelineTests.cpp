@@ -1,6 +1,7 @@
 // kelmo-render's view of a MIDI file: merged tracks in playing order, the tempo map in seconds,
 // the meter map and the transport position it reports to the instrument.
 #include "MidiTimeline.h"
+#include "support/HostileFiles.h"
 #include "support/RenderTestSupport.h"
 #include "TimelinePlayHead.h"
 
@@ -190,6 +191,15 @@ TEST(RenderTimeline, UnusableFilesAreRefusedWithAReason)
     const auto silent = folder.getChildFile("silent.mid");
     ASSERT_TRUE(writeMidi(midiFile({tempoTrack({{0, 100}})}), silent));
     EXPECT_TRUE(timeline.read(silent, 120).contains("holds no notes"));
+
+    for (const auto kind : {hostile::Kind::fifo, hostile::Kind::deviceLink})
+    {
+        const auto file = folder.getChildFile(juce::String(int(kind)) + ".mid");
+        ASSERT_TRUE(hostile::make(kind, file)) << hostile::describe(kind);
+        const hostile::Watchdog watchdog(std::string("reading ") + hostile::describe(kind) + " as MIDI input");
+        EXPECT_EQ(timeline.read(file, 120), file.getFullPathName() + " is not a regular file")
+            << hostile::describe(kind);
+    }
     folder.deleteRecursively();
 }
 

@@ -1,5 +1,7 @@
 #include "MidiTimeline.h"
 
+#include "kelmo/FileRead.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,10 @@ namespace
 {
 // A Standard MIDI File plays at 120 beats per minute until its first tempo event.
 constexpr double defaultBpm = 120.0;
+
+// Far more than any performance takes (an hour of dense notes is a few MB); a larger file is
+// not read into memory at all.
+constexpr juce::int64 maxMidiFileBytes = juce::int64(64) << 20;
 
 struct RawEvent
 {
@@ -71,10 +77,12 @@ juce::String MidiTimeline::read(const juce::File& file, double fallbackBpm, Chan
     if (!file.existsAsFile())
         return "cannot find the MIDI file " + name;
 
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return "cannot read " + name + ": " + in.getStatus().getErrorMessage();
+    juce::MemoryBlock bytes;
+    juce::String unreadable;
+    if (kelmo::readRegularFile(file, maxMidiFileBytes, bytes, unreadable) != kelmo::FileRead::ok)
+        return name + " " + unreadable;
 
+    juce::MemoryInputStream in(bytes, false);
     juce::MidiFile midi;
     if (!midi.readFrom(in, false))
         return name + " is not a readable Standard MIDI File (damaged or another format)";

@@ -94,8 +94,12 @@ int run(const RenderOptions& options)
     const bool ready = library.waitUntilReady(120000);
     const auto root = library.root().getFullPathName();
     if (!ready)
+    {
+        const auto detail = library.statusDetail();
         return fail("the Samples folder " + root + " does not load: " + library.status() +
+                    (detail.isNotEmpty() ? " " + detail : juce::String()) +
                     (options.samples.isEmpty() ? " (use --samples DIR)" : ""));
+    }
     if (options.samples.isNotEmpty() && library.root() != absolute(options.samples))
         return fail("the Samples folder " + absolute(options.samples).getFullPathName() +
                     " was not taken (the instrument loaded " + root + ")");
