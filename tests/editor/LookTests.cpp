@@ -71,3 +71,44 @@ INSTANTIATE_TEST_SUITE_P(
                                juce::Colour{goldValue}.brighter(0.15f).getARGB(), goldValue}),
     [](const auto& p) { return std::string(p.param.name); });
 } // namespace
+
+namespace
+{
+// A rotary slider's drawing in a square image, with the dials' angles.
+juce::Image dial(int size, float position)
+{
+    AcousticLook look;
+    juce::Slider slider;
+    juce::Image image(juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    const float pi = juce::MathConstants<float>::pi;
+    look.drawRotarySlider(g, 0, 0, size, size, position, 1.22f * pi, 2.78f * pi, slider);
+    return image;
+}
+
+const juce::Colour trackColour{0xFF465147};
+
+TEST(RotarySlider, MarginIsSevenPercentOfTheHeightWithinThreeAndSeven)
+{
+    // The top of the track arc (12 o'clock, halfway between start and end) lies a margin plus
+    // half the 3-wide stroke below the top edge: the margin clamps to 3 at 20 high, to 7 at 200.
+    EXPECT_EQ(dial(20, 0.0f).getPixelAt(10, 3), trackColour);
+    EXPECT_EQ(dial(200, 0.0f).getPixelAt(100, 7), trackColour);
+    EXPECT_EQ(dial(200, 0.0f).getPixelAt(100, 13).getAlpha(), 0); // unclamped: 14
+}
+
+TEST(RotarySlider, ValueArcAndPointerFollowThePosition)
+{
+    const juce::Colour goldColour{0xFFDFB67D};
+    // Halfway, the value arc ends at 12 o'clock (x = 100) with a flat end.
+    EXPECT_EQ(dial(200, 0.5f).getPixelAt(98, 7), goldColour);
+    EXPECT_EQ(dial(200, 0.5f).getPixelAt(102, 7), trackColour);
+    EXPECT_EQ(dial(200, 0.0f).getPixelAt(98, 7), trackColour); // a zero-length value arc
+    // At position 0 the pointer points to the start angle, 1.22 pi: down and to the left.
+    const float a = 1.22f * juce::MathConstants<float>::pi, r = 93.0f;
+    const juce::Point<float> centre{100.0f, 100.0f}, end{100.0f + 0.54f * r * std::sin(a), 100.0f - 0.54f * r * std::cos(a)};
+    const auto middle = centre + (end - centre) * 0.825f;
+    EXPECT_GT(dial(200, 0.0f).getPixelAt((int)middle.x, (int)middle.y).getBrightness(), 0.6f);
+    EXPECT_LT(dial(200, 1.0f).getPixelAt((int)middle.x, (int)middle.y).getBrightness(), 0.5f);
+}
+} // namespace
