@@ -32,14 +32,33 @@ if(kelmo_chord_data)
         APPEND DEPENDS ${kelmo_chord_data})
 endif()
 
-if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
-    juce_add_binary_data(kelmo_guitar_art NAMESPACE GuitarArt HEADER_NAME GuitarArt.h
-        SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
-    # As for the chord data: a repainted picture must reach the build.
-    add_custom_command(OUTPUT
-        "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_kelmo_guitar_art/JuceLibraryCode/BinaryData1.cpp"
-        APPEND DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+# The fretboard draws the neck picture; without it the editor cannot be built.
+if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+    message(FATAL_ERROR "Resources/neck_studio.png (the fretboard's neck picture) is missing")
 endif()
+juce_add_binary_data(kelmo_guitar_art NAMESPACE GuitarArt HEADER_NAME GuitarArt.h
+    SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+# As for the chord data: a repainted picture must reach the build.
+add_custom_command(OUTPUT
+    "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_kelmo_guitar_art/JuceLibraryCode/BinaryData1.cpp"
+    APPEND DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Resources/neck_studio.png")
+
+# The editor's text face where the system lacks its first choice: Open Sans (Apache-2.0, see
+# NOTICE) from Debian's fonts-open-sans, embedded so that the window looks the same on every
+# machine instead of taking whatever sans face fontconfig offers.
+set(kelmo_editor_fonts)
+foreach(face Regular Bold)
+    find_file(KELMO_OPEN_SANS_${face} OpenSans-${face}.ttf
+        PATHS /usr/share/fonts/truetype/open-sans NO_DEFAULT_PATH)
+    if(NOT KELMO_OPEN_SANS_${face})
+        message(FATAL_ERROR "OpenSans-${face}.ttf not found in /usr/share/fonts/truetype/open-sans: "
+            "install the Debian package fonts-open-sans (scripts/deps.sh), or set "
+            "KELMO_OPEN_SANS_${face} to the file")
+    endif()
+    list(APPEND kelmo_editor_fonts "${KELMO_OPEN_SANS_${face}}")
+endforeach()
+juce_add_binary_data(kelmo_editor_fonts NAMESPACE EditorFonts HEADER_NAME EditorFonts.h
+    SOURCES ${kelmo_editor_fonts})
 
 # One folder per subsystem under Source/, which is also the one include root: code includes
 # "engine/GuitarEngine.h", never a bare name.
@@ -113,9 +132,7 @@ endif()
 if(TARGET kelmo_chord_data)
     target_link_libraries(kelmo_core PUBLIC kelmo_chord_data)
 endif()
-if(TARGET kelmo_guitar_art)
-    target_link_libraries(kelmo_core PUBLIC kelmo_guitar_art)
-endif()
+target_link_libraries(kelmo_core PUBLIC kelmo_guitar_art kelmo_editor_fonts)
 
 target_include_directories(kelmo_core INTERFACE
     $<TARGET_PROPERTY:kelmo_core,INCLUDE_DIRECTORIES>)

@@ -11,6 +11,7 @@ packages=(
     libgl-dev mesa-common-dev lv2-dev
     googletest libgtest-dev libbenchmark-dev
     libebur128-dev sox time xvfb xauth
+    fonts-open-sans
     clang libclang-rt-14-dev llvm locales
 )
 
