@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace acoustic
@@ -30,8 +31,7 @@ bool completeReferences(juce::String::CharPointerType p)
 }
 
 // At most `limit` element starts: each "<" not followed by "/", "!" or "?" counts, wherever it
-// stands (in a comment or a quoted value too), so no document can nest deeper than the count,
-// however the parser reads it.
+// stands (in a comment or a quoted value too), so the bound holds however the parser reads it.
 bool elementsWithin(const juce::String& text, int limit)
 {
     const auto* bytes = text.toRawUTF8();
@@ -42,6 +42,149 @@ bool elementsWithin(const juce::String& text, int limit)
             ++starts > limit)
             return false;
     return true;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The parser's name characters; any byte of a multi-byte character counts.
+bool isNameByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '-' || u == ':' || u == '.' || u >= 0x80;
+}
+
+size_t endOfName(std::string_view s, size_t i)
+{
+    while (i < s.size() && isNameByte(s[i]))
+        ++i;
+    return i;
+}
+
+bool startsAt(std::string_view s, size_t i, std::string_view token)
+{
+    return s.compare(i, token.size(), token) == 0;
+}
+
+// One pass over the markup, keeping the names of the open elements. Text the parser reads no
+// further than (a comment, a quoted value or a tag cut by the end) ends the scan: whatever follows
+// is no markup to it. Text before the root and a root left open are left to the parser, which
+// refuses them.
+XmlFault scanStructure(std::string_view s)
+{
+    constexpr auto npos = std::string_view::npos;
+    std::vector<std::string_view> open;
+    bool rootSeen = false;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        const bool afterRoot = rootSeen && open.empty();
+        if (s[i] != '<')
+        {
+            if (afterRoot && !isSpace(s[i]))
+                return XmlFault::textAfterRoot;
+            ++i;
+            continue;
+        }
+        if (startsAt(s, i, "<!--"))
+        {
+            const auto end = s.find("-->", i + 4);
+            if (end == npos)
+                return XmlFault::none;
+            i = end + 3;
+            continue;
+        }
+        if (startsAt(s, i, "<?"))
+        {
+            // Before the root the parser skips processing instructions; inside an element one
+            // followed by text makes it loop forever. The XML declaration comes first or not at all.
+            const auto end = s.find("?>", i + 2);
+            const auto target = s.substr(i + 2, endOfName(s, i + 2) - (i + 2));
+            const bool declaration =
+                target.size() == 3 && juce::String(target.data(), 3).equalsIgnoreCase("xml");
+            if (rootSeen || end == npos || (declaration && s.find_first_not_of(" \t\n\r") != i))
+                return XmlFault::unsafe;
+            i = end + 2;
+            continue;
+        }
+        if (startsAt(s, i, "<![CDATA["))
+        {
+            if (afterRoot)
+                return XmlFault::textAfterRoot;
+            const auto end = s.find("]]>", i + 9);
+            if (end == npos)
+                return XmlFault::none;
+            i = end + 3;
+            continue;
+        }
+        if (startsAt(s, i, "<!"))
+            return afterRoot ? XmlFault::textAfterRoot : XmlFault::unsafe;
+        if (startsAt(s, i, "</"))
+        {
+            // The parser takes any end tag for the one it waits for, whatever it names.
+            const auto nameEnd = endOfName(s, i + 2);
+            auto close = nameEnd;
+            while (close < s.size() && isSpace(s[close]))
+                ++close;
+            if (open.empty() || open.back() != s.substr(i + 2, nameEnd - (i + 2)) || close == s.size() ||
+                s[close] != '>')
+                return XmlFault::mismatchedEndTag;
+            open.pop_back();
+            i = close + 1;
+            continue;
+        }
+
+        // A start tag; the parser allows white space after its "<".
+        if (afterRoot)
+            return XmlFault::secondRoot;
+        auto nameStart = i + 1;
+        while (nameStart < s.size() && isSpace(s[nameStart]))
+            ++nameStart;
+        const auto nameEnd = endOfName(s, nameStart);
+        if (nameEnd == nameStart)
+            return XmlFault::unsafe;
+        auto k = nameEnd;
+        bool empty = false;
+        while (k < s.size() && s[k] != '>')
+        {
+            if (s[k] == '"' || s[k] == '\'')
+            {
+                k = s.find(s[k], k + 1);
+                if (k == npos)
+                    return XmlFault::none;
+            }
+            else if (startsAt(s, k, "<!--"))
+            {
+                k = s.find("-->", k + 4);
+                if (k == npos)
+                    return XmlFault::none;
+                k += 2;
+            }
+            else if (startsAt(s, k, "<?"))
+                return XmlFault::unsafe;
+            else if (startsAt(s, k, "/>"))
+            {
+                empty = true;
+                ++k;
+                break;
+            }
+            ++k;
+        }
+        if (k >= s.size())
+            return XmlFault::none;
+        rootSeen = true;
+        if (!empty)
+        {
+            if (static_cast<int>(open.size()) == maximumXmlDepth)
+                return XmlFault::unsafe;
+            open.push_back(s.substr(nameStart, nameEnd - nameStart));
+        }
+        i = k + 1;
+    }
+    return XmlFault::none;
 }
 } // namespace
 
@@ -105,21 +248,16 @@ bool uniquePropertyNames(const juce::ValueTree& tree)
     return true;
 }
 
+XmlFault screenXml(const juce::String& text)
+{
+    if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY") ||
+        !completeReferences(text.getCharPointer()) || !elementsWithin(text, maximumXmlElements))
+        return XmlFault::unsafe;
+    return scanStructure(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
 bool xmlSafeToParse(const juce::String& text)
 {
-    if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"))
-        return false;
-
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-    if (p.compareUpTo(juce::CharPointer_ASCII("<?"), 2) == 0)
-    {
-        const int end = p.indexOf(juce::CharPointer_ASCII("?>"));
-        if (end < 0)
-            return false;
-        p += end + 2;
-    }
-    return p.indexOf(juce::CharPointer_ASCII("<?")) < 0 && completeReferences(text.getCharPointer()) &&
-           elementsWithin(text, maximumXmlElements);
+    return screenXml(text) == XmlFault::none;
 }
 } // namespace acoustic
