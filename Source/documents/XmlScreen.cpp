@@ -49,12 +49,12 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The parser's name characters; any byte of a multi-byte character counts.
+// ASCII name characters only: the parser takes some other characters for part of a name and not
+// others, and reads on after one it does not take as if the tag had ended there.
 bool isNameByte(char c)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-           u == '-' || u == ':' || u == '.' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':' || c == '.';
 }
 
 size_t endOfName(std::string_view s, size_t i)
@@ -69,10 +69,30 @@ bool startsAt(std::string_view s, size_t i, std::string_view token)
     return s.compare(i, token.size(), token) == 0;
 }
 
-// One pass over the markup, keeping the names of the open elements. Text the parser reads no
-// further than (a comment, a quoted value or a tag cut by the end) ends the scan: whatever follows
-// is no markup to it. Text before the root and a root left open are left to the parser, which
-// refuses them.
+// Past the white space and comments at i, as the parser skips them inside a tag; npos when a
+// comment runs to the end.
+size_t skipSpace(std::string_view s, size_t i)
+{
+    for (;;)
+    {
+        while (i < s.size() && isSpace(s[i]))
+            ++i;
+        if (!startsAt(s, i, "<!--"))
+            return i;
+        i = s.find("-->", i + 4);
+        if (i == std::string_view::npos)
+            return i;
+        i += 3;
+    }
+}
+
+// One pass over the markup, keeping the names of the open elements. Where the parser meets a
+// fault it reports it only at the end and reads on meanwhile, as if a tag had ended early, so
+// its view of the rest could differ from this one: a start tag it could not read without fault
+// is refused. A comment, a quoted value or a tag cut short by the end of the text ends the scan:
+// the parser reads no markup after them. Text before the root is passed over: the parser stops
+// at it, or takes it for white space and reads on as this scan does. A root left open is left to
+// the parser, which refuses it.
 XmlFault scanStructure(std::string_view s)
 {
     constexpr auto npos = std::string_view::npos;
@@ -91,33 +111,30 @@ XmlFault scanStructure(std::string_view s)
         }
         if (startsAt(s, i, "<!--"))
         {
-            const auto end = s.find("-->", i + 4);
-            if (end == npos)
+            i = s.find("-->", i + 4);
+            if (i == npos)
                 return XmlFault::none;
-            i = end + 3;
+            i += 3;
             continue;
         }
         if (startsAt(s, i, "<?"))
         {
-            // Before the root the parser skips processing instructions; inside an element one
-            // followed by text makes it loop forever. The XML declaration comes first or not at all.
+            // Only before the root (checked there); the XML declaration comes first or not at all.
             const auto end = s.find("?>", i + 2);
             const auto target = s.substr(i + 2, endOfName(s, i + 2) - (i + 2));
             const bool declaration =
                 target.size() == 3 && juce::String(target.data(), 3).equalsIgnoreCase("xml");
-            if (rootSeen || end == npos || (declaration && s.find_first_not_of(" \t\n\r") != i))
+            if (end == npos || (declaration && s.find_first_not_of(" \t\n\r") != i))
                 return XmlFault::unsafe;
             i = end + 2;
             continue;
         }
-        if (startsAt(s, i, "<![CDATA["))
+        if (startsAt(s, i, "<![CDATA[") && rootSeen && !afterRoot)
         {
-            if (afterRoot)
-                return XmlFault::textAfterRoot;
-            const auto end = s.find("]]>", i + 9);
-            if (end == npos)
+            i = s.find("]]>", i + 9);
+            if (i == npos)
                 return XmlFault::none;
-            i = end + 3;
+            i += 3;
             continue;
         }
         if (startsAt(s, i, "<!"))
@@ -140,41 +157,49 @@ XmlFault scanStructure(std::string_view s)
         // A start tag; the parser allows white space after its "<".
         if (afterRoot)
             return XmlFault::secondRoot;
+        // Inside an element the parser loops forever on a processing instruction followed by
+        // text. Refused wherever it stands from the root on, in a comment or a value too, so no
+        // reading of the rest can reach one.
+        if (!rootSeen && s.find("<?", i) != npos)
+            return XmlFault::unsafe;
         auto nameStart = i + 1;
         while (nameStart < s.size() && isSpace(s[nameStart]))
             ++nameStart;
         const auto nameEnd = endOfName(s, nameStart);
         if (nameEnd == nameStart)
             return XmlFault::unsafe;
-        auto k = nameEnd;
         bool empty = false;
-        while (k < s.size() && s[k] != '>')
+        auto k = nameEnd;
+        for (;;)
         {
-            if (s[k] == '"' || s[k] == '\'')
+            k = skipSpace(s, k);
+            if (k >= s.size())
+                return XmlFault::none;
+            if (s[k] == '>' || startsAt(s, k, "/>"))
             {
-                k = s.find(s[k], k + 1);
-                if (k == npos)
-                    return XmlFault::none;
-            }
-            else if (startsAt(s, k, "<!--"))
-            {
-                k = s.find("-->", k + 4);
-                if (k == npos)
-                    return XmlFault::none;
-                k += 2;
-            }
-            else if (startsAt(s, k, "<?"))
-                return XmlFault::unsafe;
-            else if (startsAt(s, k, "/>"))
-            {
-                empty = true;
-                ++k;
+                empty = s[k] == '/';
+                k += empty ? 2 : 1;
                 break;
             }
+            // An attribute: name, "=", quoted value.
+            const auto attributeEnd = endOfName(s, k);
+            if (attributeEnd == k)
+                return XmlFault::unsafe;
+            k = skipSpace(s, attributeEnd);
+            if (k >= s.size())
+                return XmlFault::none;
+            if (s[k] != '=')
+                return XmlFault::unsafe;
+            k = skipSpace(s, k + 1);
+            if (k >= s.size())
+                return XmlFault::none;
+            if (s[k] != '"' && s[k] != '\'')
+                return XmlFault::unsafe;
+            k = s.find(s[k], k + 1);
+            if (k == npos)
+                return XmlFault::none;
             ++k;
         }
-        if (k >= s.size())
-            return XmlFault::none;
         rootSeen = true;
         if (!empty)
         {
@@ -182,7 +207,7 @@ XmlFault scanStructure(std::string_view s)
                 return XmlFault::unsafe;
             open.push_back(s.substr(nameStart, nameEnd - nameStart));
         }
-        i = k + 1;
+        i = k;
     }
     return XmlFault::none;
 }
