@@ -36,9 +36,9 @@ enum class XmlFault
 // that a hostile or damaged file can reach; unsafe are:
 // - document type and entity declarations ("<!DOCTYPE", "<!ENTITY", any letter case), whose
 //   entities can expand without bound;
-// - processing instructions ("<?") other than before the root (the XML declaration only as the
-//   first thing): the parser loops forever on one followed by text inside an element
-//   ("<a><?p?>b</a>");
+// - a processing instruction ("<?") anywhere from the root on, in a comment or a value too
+//   (before the root they pass, the XML declaration only as the first thing): the parser loops
+//   forever on one followed by text inside an element ("<a><?p?>b</a>");
 // - an "&" that does not start a complete reference ("&name;" or "&#...;"): an unterminated
 //   "&#x" at the end of the text makes the parser read past the end of its buffer;
 // - elements nested deeper than maximumXmlDepth: the parser, and whatever builds a value tree
@@ -47,11 +47,13 @@ enum class XmlFault
 //   fails below 1000 levels);
 // - more than maximumXmlElements elements, counted by each "<" not followed by "/", "!" or "?"
 //   wherever it stands (in a comment or a quoted value too);
-// - a "<" that starts no name and no markup the reader knows.
+// - a "<" that starts no name and no markup the reader knows, and a start tag the parser would
+//   not read without fault (a name of ASCII letters, digits and "_-:.", each attribute a name,
+//   "=" and a quoted value): after such a fault the parser reads on as if the tag had ended,
+//   and the rest of the text would be read otherwise than it was screened.
 // The parser takes any end tag for the one it waits for and stops reading after the root, so a
 // mismatched end tag, text after the root and a second root would pass unnoticed: they are
-// faults of their own. Text before the root and a document cut short are left to the parser,
-// which refuses them. Well-formed preset files and host state have none of these faults. One
+// faults of their own. A document cut short is left to the parser, which refuses it. Well-formed preset files and host state have none of these faults. One
 // pass, without recursion. Any thread; not real-time safe.
 XmlFault screenXml(const juce::String& text);
 
