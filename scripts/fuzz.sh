@@ -35,7 +35,16 @@ if [ -z "${KELMO_ACOUSTIC_SAMPLES:-}" ] && [ -d "$out/test-samples/meta-nylon-gu
 fi
 for name in "${targets[@]}"; do
     mkdir -p "$out/fuzz-corpus/$name"
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=20000
+    # Inputs up to 20000 bytes, or the largest seed's length: libFuzzer cuts longer seeds, and a
+    # deep-nesting seed needs its length.
+    max_len=20000
+    if [ -d "fuzz/corpus/$name" ]; then
+        largest=$(find "fuzz/corpus/$name" -type f -printf '%s\n' | sort -n | tail -1)
+        if [ "${largest:-0}" -gt "$max_len" ]; then
+            max_len=$largest
+        fi
+    fi
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len"
         -print_final_stats=1 -artifact_prefix="$out/fuzz-artifacts/$name-")
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
     if [ "$fuzz_jobs" -gt 1 ]; then

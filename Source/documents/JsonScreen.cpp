@@ -64,6 +64,7 @@ bool jsonSafeToParse(const juce::String& text)
         return false;
     juce::juce_wchar quote = 0; // the quote of the string being skipped, 0 outside strings
     juce::juce_wchar previous = 0, beforePrevious = 0; // outside strings
+    int depth = 0; // arrays and objects open here, outside strings
     const auto remember = [&](juce::juce_wchar c)
     {
         beforePrevious = previous;
@@ -93,6 +94,15 @@ bool jsonSafeToParse(const juce::String& text)
             remember(c);
             continue;
         }
+        if (c == '[' || c == '{')
+        {
+            if (++depth > maximumJsonDepth)
+                return false;
+            remember(c);
+            continue;
+        }
+        if ((c == ']' || c == '}') && depth > 0)
+            --depth;
         if (c == '-')
         {
             // The parser takes the character after a minus sign and its white space as the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace acoustic
@@ -30,8 +31,7 @@ bool completeReferences(juce::String::CharPointerType p)
 }
 
 // At most `limit` element starts: each "<" not followed by "/", "!" or "?" counts, wherever it
-// stands (in a comment or a quoted value too), so no document can nest deeper than the count,
-// however the parser reads it.
+// stands (in a comment or a quoted value too), so the bound holds however the parser reads it.
 bool elementsWithin(const juce::String& text, int limit)
 {
     const auto* bytes = text.toRawUTF8();
@@ -42,6 +42,174 @@ bool elementsWithin(const juce::String& text, int limit)
             ++starts > limit)
             return false;
     return true;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// ASCII name characters only: the parser takes some other characters for part of a name and not
+// others, and reads on after one it does not take as if the tag had ended there.
+bool isNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':' || c == '.';
+}
+
+size_t endOfName(std::string_view s, size_t i)
+{
+    while (i < s.size() && isNameByte(s[i]))
+        ++i;
+    return i;
+}
+
+bool startsAt(std::string_view s, size_t i, std::string_view token)
+{
+    return s.compare(i, token.size(), token) == 0;
+}
+
+// Past the white space and comments at i, as the parser skips them inside a tag; npos when a
+// comment runs to the end.
+size_t skipSpace(std::string_view s, size_t i)
+{
+    for (;;)
+    {
+        while (i < s.size() && isSpace(s[i]))
+            ++i;
+        if (!startsAt(s, i, "<!--"))
+            return i;
+        i = s.find("-->", i + 4);
+        if (i == std::string_view::npos)
+            return i;
+        i += 3;
+    }
+}
+
+// One pass over the markup, keeping the names of the open elements. Where the parser meets a
+// fault it reports it only at the end and reads on meanwhile, as if a tag had ended early, so
+// its view of the rest could differ from this one: a start tag it could not read without fault
+// is refused. A comment, a quoted value or a tag cut short by the end of the text ends the scan:
+// the parser reads no markup after them. Text before the root is passed over: the parser stops
+// at it, or takes it for white space and reads on as this scan does. A root left open is left to
+// the parser, which refuses it.
+XmlFault scanStructure(std::string_view s)
+{
+    constexpr auto npos = std::string_view::npos;
+    std::vector<std::string_view> open;
+    bool rootSeen = false;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        const bool afterRoot = rootSeen && open.empty();
+        if (s[i] != '<')
+        {
+            if (afterRoot && !isSpace(s[i]))
+                return XmlFault::textAfterRoot;
+            ++i;
+            continue;
+        }
+        if (startsAt(s, i, "<!--"))
+        {
+            i = s.find("-->", i + 4);
+            if (i == npos)
+                return XmlFault::none;
+            i += 3;
+            continue;
+        }
+        if (startsAt(s, i, "<?"))
+        {
+            // Only before the root (checked there); the XML declaration comes first or not at all.
+            const auto end = s.find("?>", i + 2);
+            const auto target = s.substr(i + 2, endOfName(s, i + 2) - (i + 2));
+            const bool declaration =
+                target.size() == 3 && juce::String(target.data(), 3).equalsIgnoreCase("xml");
+            if (end == npos || (declaration && s.find_first_not_of(" \t\n\r") != i))
+                return XmlFault::unsafe;
+            i = end + 2;
+            continue;
+        }
+        if (startsAt(s, i, "<![CDATA[") && rootSeen && !afterRoot)
+        {
+            i = s.find("]]>", i + 9);
+            if (i == npos)
+                return XmlFault::none;
+            i += 3;
+            continue;
+        }
+        if (startsAt(s, i, "<!"))
+            return afterRoot ? XmlFault::textAfterRoot : XmlFault::unsafe;
+        if (startsAt(s, i, "</"))
+        {
+            // The parser takes any end tag for the one it waits for, whatever it names.
+            const auto nameEnd = endOfName(s, i + 2);
+            auto close = nameEnd;
+            while (close < s.size() && isSpace(s[close]))
+                ++close;
+            if (open.empty() || open.back() != s.substr(i + 2, nameEnd - (i + 2)) || close == s.size() ||
+                s[close] != '>')
+                return XmlFault::mismatchedEndTag;
+            open.pop_back();
+            i = close + 1;
+            continue;
+        }
+
+        // A start tag; the parser allows white space after its "<".
+        if (afterRoot)
+            return XmlFault::secondRoot;
+        // Inside an element the parser loops forever on a processing instruction followed by
+        // text. Refused wherever it stands from the root on, in a comment or a value too, so no
+        // reading of the rest can reach one.
+        if (!rootSeen && s.find("<?", i) != npos)
+            return XmlFault::unsafe;
+        auto nameStart = i + 1;
+        while (nameStart < s.size() && isSpace(s[nameStart]))
+            ++nameStart;
+        const auto nameEnd = endOfName(s, nameStart);
+        if (nameEnd == nameStart)
+            return XmlFault::unsafe;
+        bool empty = false;
+        auto k = nameEnd;
+        for (;;)
+        {
+            k = skipSpace(s, k);
+            if (k >= s.size())
+                return XmlFault::none;
+            if (s[k] == '>' || startsAt(s, k, "/>"))
+            {
+                empty = s[k] == '/';
+                k += empty ? 2 : 1;
+                break;
+            }
+            // An attribute: name, "=", quoted value.
+            const auto attributeEnd = endOfName(s, k);
+            if (attributeEnd == k)
+                return XmlFault::unsafe;
+            k = skipSpace(s, attributeEnd);
+            if (k >= s.size())
+                return XmlFault::none;
+            if (s[k] != '=')
+                return XmlFault::unsafe;
+            k = skipSpace(s, k + 1);
+            if (k >= s.size())
+                return XmlFault::none;
+            if (s[k] != '"' && s[k] != '\'')
+                return XmlFault::unsafe;
+            k = s.find(s[k], k + 1);
+            if (k == npos)
+                return XmlFault::none;
+            ++k;
+        }
+        rootSeen = true;
+        if (!empty)
+        {
+            if (static_cast<int>(open.size()) == maximumXmlDepth)
+                return XmlFault::unsafe;
+            open.push_back(s.substr(nameStart, nameEnd - nameStart));
+        }
+        i = k;
+    }
+    return XmlFault::none;
 }
 } // namespace
 
@@ -105,21 +273,16 @@ bool uniquePropertyNames(const juce::ValueTree& tree)
     return true;
 }
 
+XmlFault screenXml(const juce::String& text)
+{
+    if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY") ||
+        !completeReferences(text.getCharPointer()) || !elementsWithin(text, maximumXmlElements))
+        return XmlFault::unsafe;
+    return scanStructure(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
 bool xmlSafeToParse(const juce::String& text)
 {
-    if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY"))
-        return false;
-
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-    if (p.compareUpTo(juce::CharPointer_ASCII("<?"), 2) == 0)
-    {
-        const int end = p.indexOf(juce::CharPointer_ASCII("?>"));
-        if (end < 0)
-            return false;
-        p += end + 2;
-    }
-    return p.indexOf(juce::CharPointer_ASCII("<?")) < 0 && completeReferences(text.getCharPointer()) &&
-           elementsWithin(text, maximumXmlElements);
+    return screenXml(text) == XmlFault::none;
 }
 } // namespace acoustic

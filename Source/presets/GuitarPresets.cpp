@@ -186,14 +186,32 @@ juce::Result GuitarPresets::read(const juce::File& file, Entry& entry, juce::Val
         textSize = static_cast<size_t>(zero - text);
     if (!validUtf8(text, textSize))
         return juce::Result::fail("Invalid preset encoding.");
+    // Editors may begin a UTF-8 file with a byte-order mark, which the parser would take for text.
+    if (textSize >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+    {
+        text += 3;
+        textSize -= 3;
+    }
 
     const auto document =
         juce::String::fromUTF8(reinterpret_cast<const char*>(text), static_cast<int>(textSize));
     // Document type declarations can define entities that expand without bound or name outside
     // files, a processing instruction inside an element hangs JUCE's parser and deep nesting
-    // overflows its stack; no preset ever holds any of these, so they are not parsed.
-    if (!xmlSafeToParse(document))
+    // overflows its stack; no preset ever holds any of these, so they are not parsed. Nor is a
+    // document the parser would read without noticing its faults.
+    switch (screenXml(document))
+    {
+    case XmlFault::none:
+        break;
+    case XmlFault::unsafe:
         return juce::Result::fail("Unsupported preset document.");
+    case XmlFault::mismatchedEndTag:
+        return juce::Result::fail("Mismatched end tag in the preset file.");
+    case XmlFault::textAfterRoot:
+        return juce::Result::fail("Text after the end of the preset document.");
+    case XmlFault::secondRoot:
+        return juce::Result::fail("Second root element in the preset file.");
+    }
 
     const auto xml = juce::parseXML(document);
     if (xml == nullptr)

@@ -51,6 +51,12 @@ juce::String nested(int depth)
     return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth);
 }
 
+// `count` elements side by side in one.
+juce::String beside(int count)
+{
+    return "<a>" + juce::String::repeatedString("<b/>", count - 1) + "</a>";
+}
+
 juce::MemoryBlock utf8(const juce::String& text)
 {
     return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -375,6 +381,12 @@ TEST(PresetRead, Messages)
          "Unsupported preset document."},
         {"processing instruction after the root", utf8(goodWrapped + "<?p?>"),
          "Unsupported preset document."},
+        // The parser reads on after the fault at 1 and takes the rest of the value for text.
+        {"processing instruction behind a fault in a tag",
+         utf8(wrapped(" format=\"1\" name=\"x\"", "<a b=\"c\" 1\" d=\"><?p?>b\"/>")),
+         "Unsupported preset document."},
+        {"value without quotes", utf8(wrapped(" format=\"1\" name=\"x\"", "<a b=c/>")),
+         "Unsupported preset document."},
         {"second declaration", utf8(declaration + declaration + goodWrapped), "Unsupported preset document."},
         {"unterminated declaration", utf8("<?xml version=\"1.0\"" + goodWrapped),
          "Unsupported preset document."},
@@ -391,10 +403,45 @@ TEST(PresetRead, Messages)
          utf8(wrapped(" format=\"1\" name=\"&#x52;ock&#32;2\"", bareState(" schema=\"4\"", all))),
          {},
          "Rock 2"},
-        {"elements up to the limit", utf8(nested(acoustic::maximumXmlElements)),
+        {"elements up to the limit", utf8(beside(acoustic::maximumXmlElements)),
          "Unsupported preset for Kelmo Acoustic."},
-        {"nested beyond the limit", utf8(nested(acoustic::maximumXmlElements + 1)),
+        {"elements beyond the limit", utf8(beside(acoustic::maximumXmlElements + 1)),
          "Unsupported preset document."},
+        {"nested up to the limit", utf8(nested(acoustic::maximumXmlDepth)),
+         "Unsupported preset for Kelmo Acoustic."},
+        {"nested beyond the limit", utf8(nested(acoustic::maximumXmlDepth + 1)),
+         "Unsupported preset document."},
+        {"byte-order mark", concat({bytes({0xef, 0xbb, 0xbf}), utf8(declaration + goodWrapped)}), {}, "Warm"},
+        {"byte-order mark, no declaration",
+         concat({bytes({0xef, 0xbb, 0xbf}), utf8(goodWrapped)}),
+         {},
+         "Warm"},
+        {"byte-order mark inside a tag",
+         concat({utf8(goodWrapped.substring(0, 26)), bytes({0xef, 0xbb, 0xbf}),
+                 utf8(goodWrapped.substring(26))}),
+         "Unsupported preset document."},
+        {"processing instructions before the root",
+         utf8(declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"p.xsl\"?>\n<!-- c --><?editor x?>" +
+              goodWrapped),
+         {},
+         "Warm"},
+        {"declaration after a processing instruction", utf8("<?p?>" + declaration + goodWrapped),
+         "Unsupported preset document."},
+        {"mismatched end tag", utf8(goodWrapped.replace("</KelmoAcousticState>", "</KelmoAcousticStat>")),
+         "Mismatched end tag in the preset file."},
+        {"end tag in other case",
+         utf8(goodWrapped.replace("</KelmoAcousticStatePreset>", "</kelmoacousticstatepreset>")),
+         "Mismatched end tag in the preset file."},
+        {"end tag with junk", utf8(goodWrapped.replace("</KelmoAcousticState>", "</KelmoAcousticState x>")),
+         "Mismatched end tag in the preset file."},
+        {"end tag with nothing open", utf8(goodWrapped + "</KelmoAcousticStatePreset>"),
+         "Mismatched end tag in the preset file."},
+        {"white space and comments after the root", utf8(goodWrapped + "\n <!-- saved --> \r\n"), {}, "Warm"},
+        {"junk after the root", utf8(goodWrapped + "\njunk"), "Text after the end of the preset document."},
+        {"CDATA after the root", utf8(goodWrapped + "<![CDATA[x]]>"),
+         "Text after the end of the preset document."},
+        {"second root", utf8(goodWrapped + goodWrapped), "Second root element in the preset file."},
+        {"empty second root", utf8(goodWrapped + "<Other/>"), "Second root element in the preset file."},
         {"elements beyond the limit side by side",
          utf8(wrapped(" format=\"1\" name=\"Warm\"",
                       bareState(" schema=\"4\"", all + juce::String::repeatedString("<!-- <x/> -->", 600)))),
