@@ -50,7 +50,7 @@ ScreenWindow::ScreenWindow(juce::Component& content)
     });
     EXPECT_TRUE(onScreen) << "the window did not appear on the X display";
     if (! onScreen)
-        return;
+        return; // onDisplay stays false: input and captures then fail instead of reaching a missing window
     // No window manager gives a window the focus on a bare X server, so the test does, as one
     // would, and moves the pointer onto the title bar. The server delivers in order: once the
     // window has seen the pointer arrive, JUCE has also taken the focus event, which would
@@ -69,6 +69,7 @@ ScreenWindow::ScreenWindow(juce::Component& content)
             << "the content did not get the keyboard focus";
     }
     peer().performAnyPendingRepaintsNow();
+    onDisplay = true;
 }
 
 ScreenWindow::~ScreenWindow()
@@ -124,6 +125,8 @@ XServer::Point ScreenWindow::toScreen(const juce::Component& component, juce::Po
 
 bool ScreenWindow::moveTo(juce::Point<int> point)
 {
+    if (! onDisplay)
+        return false;
     const auto target = toScreen(point);
     const auto now = x.pointer();
     if (now.x == target.x && now.y == target.y)
@@ -135,6 +138,8 @@ bool ScreenWindow::moveTo(juce::Point<int> point)
 
 bool ScreenWindow::press(juce::Point<int> point, int button)
 {
+    if (! onDisplay)
+        return false;
     if (! moveTo(point))
         return false;
     const auto before = seen.downs;
@@ -145,6 +150,8 @@ bool ScreenWindow::press(juce::Point<int> point, int button)
 
 bool ScreenWindow::release(int button)
 {
+    if (! onDisplay)
+        return false;
     const auto before = seen.ups;
     x.button(button, false);
     buttonDown = false;
@@ -174,6 +181,8 @@ bool ScreenWindow::sendKey(unsigned long keysym, int juceKeyCode, bool down)
 
 bool ScreenWindow::pressKey(const juce::KeyPress& key)
 {
+    if (! onDisplay)
+        return false;
     const auto mods = key.getModifiers();
     std::vector<unsigned long> held;
     if (mods.isShiftDown())
@@ -195,11 +204,15 @@ bool ScreenWindow::pressKey(const juce::KeyPress& key)
 
 ScreenCapture ScreenWindow::snapshot()
 {
+    if (! onDisplay)
+        return {};
     return {shown.createComponentSnapshot(shown.getLocalBounds(), true, scale()), {}, scale()};
 }
 
 ScreenCapture ScreenWindow::screen()
 {
+    if (! onDisplay)
+        return {};
     peer().performAnyPendingRepaintsNow();
     // Let JUCE's own connection hand its drawing to the server before the test's reads it back.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);

@@ -49,7 +49,7 @@ public:
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
 
-    // The content as it paints itself, at the window's scale.
+    // The content as it paints itself, at the window's scale (empty when the window never showed).
     ScreenCapture snapshot();
     // The whole window (title bar included) as the X server shows it, after pending repaints.
     ScreenCapture screen();
@@ -75,4 +75,5 @@ private:
     Seen seen;
     juce::DocumentWindow frame;
     bool buttonDown = false;
+    bool onDisplay = false; // mapped and focused; until then nothing is sent
 };
