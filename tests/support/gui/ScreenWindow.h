@@ -17,14 +17,16 @@
 // Tests that make one run on the ctest fixture's display, one at a time: their suite's name must
 // end in "OnScreen" (tests/CMakeLists.txt picks them by it), which the constructor checks.
 //
-//     TEST(FretboardOnScreen, ClickPicksTheFret)
+//     TEST(ButtonOnScreen, ClickRunsItsAction)
 //     {
-//         Fretboard board(...);
-//         ScreenWindow window(board);
-//         ASSERT_TRUE(window.click({120, 40}));
-//         ASSERT_TRUE(ScreenWindow::runUntil([&] { return board.selectedFret() == 3; }));
-//         EXPECT_LE(window.screen().distance({120, 40}, highlight), 2);
-//         window.screen().savePng(juce::File(KELMO_SOURCE_DIR "/docs/fretboard.png"));
+//         juce::TextButton button("Go");
+//         button.setSize(80, 30);
+//         int clicks = 0;
+//         button.onClick = [&] { ++clicks; };
+//         ScreenWindow window(button);
+//         ASSERT_TRUE(window.click({40, 15}));
+//         EXPECT_TRUE(ScreenWindow::runUntil([&] { return clicks == 1; }));
+//         window.screen().savePng(juce::File(KELMO_SOURCE_DIR "/docs/button.png"));
 //     }
 class ScreenWindow
 {
