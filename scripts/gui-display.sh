@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The X display the tests that open windows run on, as a ctest fixture:
-#   gui-display.sh start STATE   with $DISPLAY empty, starts Xvfb on a free display number and
-#                                writes "DISPLAY PID" to STATE; with $DISPLAY set, uses that display
-#                                and writes nothing (STATE is removed)
+#   gui-display.sh start STATE   with $DISPLAY empty, starts Xvfb on a free display number (never
+#                                :0, see below) and writes "DISPLAY PID" to STATE; with $DISPLAY
+#                                set, uses that display and writes nothing (STATE is removed)
 #   gui-display.sh stop STATE    stops the Xvfb that start wrote to STATE, if any
 # The tests read STATE when their own $DISPLAY is empty (tests/support/gui/TestDisplay.cpp).
 set -euo pipefail
@@ -34,25 +34,35 @@ case "$action" in
             exit 0
         fi
         command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/deps.sh installs it)" >&2; exit 1; }
-        number_file=$(mktemp)
         log=$state.log
-        # -displayfd: Xvfb takes the first free display number itself and writes it once it
-        # accepts connections, so two runs at once cannot race for a number. setsid and the
-        # redirections detach it from ctest, which would otherwise wait for its output to end.
-        setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp \
-            3>"$number_file" </dev/null >"$log" 2>&1 &
-        pid=$!
-        for _ in $(seq 300); do
-            [ -s "$number_file" ] && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
+        number_file=$(mktemp)
+        number=
+        # Numbers from 90 up: JUCE connects to :0 when $DISPLAY is empty, so an Xvfb there would
+        # be taken by every other test process, and would break them when it stops. Xvfb refuses a
+        # number in use and exits, then the next is tried; -displayfd says when it accepts
+        # connections. setsid and the redirections detach it from ctest, which would otherwise
+        # wait for its output to end.
+        for candidate in $(seq 90 189); do
+            [ -e "/tmp/.X$candidate-lock" ] && continue
+            : > "$number_file"
+            setsid Xvfb ":$candidate" -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp \
+                3>"$number_file" </dev/null >"$log" 2>&1 &
+            pid=$!
+            for _ in $(seq 300); do
+                [ -s "$number_file" ] && break
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            if [ -s "$number_file" ] && kill -0 "$pid" 2>/dev/null; then
+                number=$candidate
+                break
+            fi
+            kill "$pid" 2>/dev/null || true
         done
-        number=$(tr -dc 0-9 < "$number_file")
         rm -f "$number_file"
         if [ -z "$number" ]; then
             echo "Xvfb did not start:" >&2
             cat "$log" >&2
-            kill "$pid" 2>/dev/null || true
             exit 1
         fi
         echo ":$number $pid" > "$state"
