@@ -23,8 +23,9 @@ for uid in 0 1000; do
         echo "uid $uid: apt-get install ran with ${install%% *} instead of front-end=noninteractive"
         failed=1
     fi
-    # demos.sh --measure runs /usr/bin/time and soxi.
-    for package in time sox; do
+    # demos.sh --measure runs /usr/bin/time and soxi; the tests that open windows need an X
+    # server without a screen and the XTest extension's library.
+    for package in time sox xvfb libxtst-dev; do
         grep -qw -- "$package" <<< "${install#* install }" ||
             { echo "uid $uid: $package is not installed"; failed=1; }
     done

@@ -1,0 +1,231 @@
+#include "support/gui/ScreenWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// X keysyms of the keys JUCE names by their own codes on Linux: there, a key outside Latin-1
+// is its keysym's low byte with this flag, and Tab, Return, Escape and Backspace are the low
+// byte alone.
+constexpr int juceExtendedKey = 0x10000000;
+constexpr unsigned long shiftKeysym = 0xffe1, controlKeysym = 0xffe3, altKeysym = 0xffe9;
+
+unsigned long keysymFor(int code)
+{
+    if ((code & juceExtendedKey) != 0)
+        return 0xff00UL | static_cast<unsigned long>(code & 0xff);
+    if (code == 0x08 || code == 0x09 || code == 0x0d || code == 0x1b)
+        return 0xff00UL | static_cast<unsigned long>(code);
+    if (code >= 'A' && code <= 'Z')
+        return static_cast<unsigned long>(code - 'A' + 'a'); // the key, not the shifted letter
+    return static_cast<unsigned long>(code);
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
+ScreenWindow::ScreenWindow(juce::Component& content)
+    : shown(content), frame("Kelmo test window", juce::Colours::darkslategrey, 0, true)
+{
+    if (const auto* test = testing::UnitTest::GetInstance()->current_test_info())
+    {
+        EXPECT_TRUE(endsWith(test->test_suite_name(), "OnScreen"))
+            << test->test_suite_name() << " opens a window: end its suite's name in OnScreen, so ctest runs it "
+            << "on the test display and alone";
+    }
+
+    frame.setUsingNativeTitleBar(false);
+    frame.setContentNonOwned(&shown, true);
+    frame.setTopLeftPosition(120, 90);
+    frame.setVisible(true);
+    frame.addMouseListener(&seen, true);
+
+    const auto onScreen = runUntil([this] {
+        return frame.getPeer() != nullptr && x.isViewable(nativeWindow()) && shown.isShowing();
+    });
+    EXPECT_TRUE(onScreen) << "the window did not appear on the X display";
+    if (! onScreen)
+        return; // onDisplay stays false: input and captures then fail instead of reaching a missing window
+    // No window manager gives a window the focus on a bare X server, so the test does, as one
+    // would, and moves the pointer onto the title bar. The server delivers in order: once the
+    // window has seen the pointer arrive, JUCE has also taken the focus event, which would
+    // otherwise come later and take the focus back from the content.
+    x.focus(nativeWindow());
+    x.movePointer({0, 0}); // off the window, so the move onto it is a move
+    const auto before = seen.moves;
+    x.movePointer(toScreen(frame, {frame.getWidth() / 2, 2}));
+    EXPECT_TRUE(runUntil([this, before] {
+        return seen.moves > before && peer().isFocused() && frame.hasKeyboardFocus(true);
+    })) << "the window did not get the keyboard focus";
+    if (shown.getWantsKeyboardFocus())
+    {
+        shown.grabKeyboardFocus();
+        EXPECT_TRUE(runUntil([this] { return shown.hasKeyboardFocus(true); }))
+            << "the content did not get the keyboard focus";
+    }
+    peer().performAnyPendingRepaintsNow();
+    onDisplay = true;
+}
+
+ScreenWindow::~ScreenWindow()
+{
+    if (buttonDown)
+        release();
+    frame.removeMouseListener(&seen);
+    frame.clearContentComponent();
+}
+
+bool ScreenWindow::runUntil(const std::function<bool()>& done, int timeout)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeout);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+juce::ComponentPeer& ScreenWindow::peer() const
+{
+    auto* windowPeer = frame.getPeer();
+    jassert(windowPeer != nullptr);
+    return *windowPeer;
+}
+
+unsigned long ScreenWindow::nativeWindow() const
+{
+    return reinterpret_cast<unsigned long>(peer().getNativeHandle());
+}
+
+float ScreenWindow::scale() const
+{
+    // JUCE turns an X position into a component's by dividing by the display's scale, then by
+    // the desktop's (Desktop::setGlobalScaleFactor); here it goes the other way.
+    return static_cast<float>(peer().getPlatformScaleFactor()) * frame.getDesktopScaleFactor();
+}
+
+XServer::Point ScreenWindow::toScreen(juce::Point<int> point) const
+{
+    return toScreen(shown, point);
+}
+
+XServer::Point ScreenWindow::toScreen(const juce::Component& component, juce::Point<int> point) const
+{
+    const auto inWindow = frame.getLocalPoint(&component, point.toFloat()) * scale();
+    const auto origin = x.rootPosition(nativeWindow());
+    return {origin.x + juce::roundToInt(inWindow.x), origin.y + juce::roundToInt(inWindow.y)};
+}
+
+bool ScreenWindow::moveTo(juce::Point<int> point)
+{
+    if (! onDisplay)
+        return false;
+    const auto target = toScreen(point);
+    const auto now = x.pointer();
+    if (now.x == target.x && now.y == target.y)
+        return true; // the server sends no motion for a move to where the pointer is
+    const auto before = seen.moves;
+    x.movePointer(target);
+    return runUntil([this, before] { return seen.moves > before; });
+}
+
+bool ScreenWindow::press(juce::Point<int> point, int button)
+{
+    if (! onDisplay)
+        return false;
+    if (! moveTo(point))
+        return false;
+    const auto before = seen.downs;
+    x.button(button, true);
+    buttonDown = true;
+    return runUntil([this, before] { return seen.downs > before; });
+}
+
+bool ScreenWindow::release(int button)
+{
+    if (! onDisplay)
+        return false;
+    const auto before = seen.ups;
+    x.button(button, false);
+    buttonDown = false;
+    return runUntil([this, before] { return seen.ups > before; });
+}
+
+bool ScreenWindow::click(juce::Point<int> point, int button)
+{
+    return press(point, button) && release(button);
+}
+
+bool ScreenWindow::drag(const std::vector<juce::Point<int>>& path, int button)
+{
+    if (path.empty() || ! press(path.front(), button))
+        return false;
+    for (size_t i = 1; i < path.size(); ++i)
+        if (! moveTo(path[i]))
+            return false;
+    return release(button);
+}
+
+bool ScreenWindow::sendKey(unsigned long keysym, int juceKeyCode, bool down)
+{
+    x.key(keysym, down);
+    return runUntil([juceKeyCode, down] { return juce::KeyPress::isKeyCurrentlyDown(juceKeyCode) == down; });
+}
+
+bool ScreenWindow::pressKey(const juce::KeyPress& key)
+{
+    if (! onDisplay)
+        return false;
+    const auto mods = key.getModifiers();
+    std::vector<unsigned long> held;
+    if (mods.isShiftDown())
+        held.push_back(shiftKeysym);
+    if (mods.isCtrlDown())
+        held.push_back(controlKeysym);
+    if (mods.isAltDown())
+        held.push_back(altKeysym);
+    // The server delivers in order, so the key's events carry the modifiers pressed before it.
+    for (const auto modifier : held)
+        x.key(modifier, true);
+    const auto code = key.getKeyCode();
+    const auto keysym = keysymFor(code);
+    const auto delivered = sendKey(keysym, code, true) && sendKey(keysym, code, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        x.key(*it, false);
+    return delivered;
+}
+
+ScreenCapture ScreenWindow::snapshot()
+{
+    if (! onDisplay)
+        return {};
+    return {shown.createComponentSnapshot(shown.getLocalBounds(), true, scale()), {}, scale()};
+}
+
+ScreenCapture ScreenWindow::screen()
+{
+    if (! onDisplay)
+        return {};
+    peer().performAnyPendingRepaintsNow();
+    // Let JUCE's own connection hand its drawing to the server before the test's reads it back.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const auto size = x.size(nativeWindow());
+    const auto argb = x.pixels(nativeWindow(), size);
+    juce::Image image(juce::Image::ARGB, size.x, size.y, false);
+    {
+        const juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+        for (int row = 0; row < size.y; ++row)
+            for (int column = 0; column < size.x; ++column)
+                data.setPixelColour(column, row,
+                                    juce::Colour(argb[static_cast<size_t>(row) * static_cast<size_t>(size.x)
+                                                      + static_cast<size_t>(column)]));
+    }
+    return {std::move(image), frame.getLocalPoint(&shown, juce::Point<float>()), scale()};
+}

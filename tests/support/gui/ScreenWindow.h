@@ -1,0 +1,91 @@
+#pragma once
+
+#include "support/gui/ScreenCapture.h"
+#include "support/gui/XServer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+// Shows a component (later the whole editor) in a top-level window on the X display and drives
+// it as a user does: pointer and keys go in through the X server, never through the component's
+// handlers, and the JUCE message loop runs until the component has seen them. Points are in the
+// component's own coordinates; the window maps them to the screen's pixels with the display's
+// and the desktop's scale.
+//
+// Tests that make one run on the ctest fixture's display, one at a time: their suite's name must
+// end in "OnScreen" (tests/CMakeLists.txt picks them by it), which the constructor checks.
+//
+//     TEST(ButtonOnScreen, ClickRunsItsAction)
+//     {
+//         juce::TextButton button("Go");
+//         button.setSize(80, 30);
+//         int clicks = 0;
+//         button.onClick = [&] { ++clicks; };
+//         ScreenWindow window(button);
+//         ASSERT_TRUE(window.click({40, 15}));
+//         EXPECT_TRUE(ScreenWindow::runUntil([&] { return clicks == 1; }));
+//         window.screen().savePng(juce::File(KELMO_SOURCE_DIR "/docs/button.png"));
+//     }
+class ScreenWindow
+{
+public:
+    // Generous: a sanitized build on a loaded two-core machine is slow to map and paint.
+    static constexpr int timeoutMs = 30000;
+
+    // Shows content at its current size, waits until the window is on screen, painted and has
+    // the keyboard focus (the content too when it wants keyboard focus).
+    explicit ScreenWindow(juce::Component& content);
+    ~ScreenWindow();
+    ScreenWindow(const ScreenWindow&) = delete;
+    ScreenWindow& operator=(const ScreenWindow&) = delete;
+
+    juce::Component& content() { return shown; }
+    juce::DocumentWindow& window() { return frame; }
+
+    // Runs the message loop until done() holds; false when the timeout passes first.
+    static bool runUntil(const std::function<bool()>& done, int timeout = timeoutMs);
+
+    // The screen pixel (root window) under a point of the content.
+    XServer::Point toScreen(juce::Point<int> point) const;
+
+    // Each returns once JUCE has delivered what it sent (false on a timeout): a move or drag
+    // step (onto the content) once the window saw it move, a button once it saw the button, a key once
+    // JUCE's keyboard state shows it.
+    bool moveTo(juce::Point<int> point);
+    bool press(juce::Point<int> point, int button = 1);
+    bool release(int button = 1);
+    bool click(juce::Point<int> point, int button = 1);
+    bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
+    // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
+    bool pressKey(const juce::KeyPress& key);
+
+    // The content as it paints itself, at the window's scale (empty when the window never showed).
+    ScreenCapture snapshot();
+    // The whole window (title bar included) as the X server shows it, after pending repaints.
+    ScreenCapture screen();
+
+private:
+    struct Seen : juce::MouseListener
+    {
+        int moves = 0, downs = 0, ups = 0;
+        void mouseMove(const juce::MouseEvent&) override { ++moves; }
+        void mouseDrag(const juce::MouseEvent&) override { ++moves; }
+        void mouseDown(const juce::MouseEvent&) override { ++downs; }
+        void mouseUp(const juce::MouseEvent&) override { ++ups; }
+    };
+
+    juce::ComponentPeer& peer() const;
+    unsigned long nativeWindow() const;
+    float scale() const; // screen pixels per unit of the content
+    XServer::Point toScreen(const juce::Component& inWindow, juce::Point<int> point) const;
+    bool sendKey(unsigned long keysym, int juceKeyCode, bool down);
+
+    juce::Component& shown;
+    XServer x; // first: without a display nothing else is made
+    Seen seen;
+    juce::DocumentWindow frame;
+    bool buttonDown = false;
+    bool onDisplay = false; // mapped and focused; until then nothing is sent
+};
