@@ -130,7 +130,7 @@ TEST_F(FretboardOnScreen, TheServerShowsWhatTheBoardPaints)
     // The nut, a middle wire, the last wire, the capo bar, the strum frame's corner and the
     // open column: the window shows each as the component paints it.
     for (const auto& point : {at(board->fretX(0), 120.0f), at(board->fretX(7), 150.0f),
-                              at(board->fretX(board->fretCount()), 100.0f), at(space(2), 127.0f),
+                              at(board->fretX(board->fretCount()), 100.0f), at(float(space(2)), 127.0f),
                               at(1190.0f, 30.0f), at(50.0f, 83.0f)})
         EXPECT_LE(shown.distance(point, painted.at(point)), 12) << point.toString();
 }

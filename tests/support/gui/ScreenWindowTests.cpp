@@ -253,7 +253,7 @@ TEST_P(HarnessOnScreen, ScreenShowsThePaintedColours)
     expectProbes(capture, "screen");
     // The capture is the whole window: its title bar sits above the content.
     EXPECT_GT(capture.origin.y, 0.0f);
-    EXPECT_EQ(capture.image.getWidth(), juce::roundToInt(window.window().getWidth() * GetParam()));
+    EXPECT_EQ(capture.image.getWidth(), juce::roundToInt(float(window.window().getWidth()) * GetParam()));
 }
 
 TEST_P(HarnessOnScreen, CaptureSavesAsPng)
