@@ -23,14 +23,19 @@ struct Outcome
     juce::String output;
 };
 
-Outcome runRender(const juce::StringArray& arguments)
+bool startRender(juce::ChildProcess& process, const juce::StringArray& arguments)
 {
     juce::StringArray command;
     command.add(KELMO_RENDER_PATH);
     command.addArray(arguments);
+    return process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+}
+
+Outcome runRender(const juce::StringArray& arguments)
+{
     juce::ChildProcess process;
     Outcome result;
-    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!startRender(process, arguments))
         return result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish(60000);
@@ -42,12 +47,9 @@ Outcome runRender(const juce::StringArray& arguments)
 // and reported as exit code -1, so a hang fails its test instead of holding up the run.
 Outcome runRenderWithin(const juce::StringArray& arguments, int ms)
 {
-    juce::StringArray command;
-    command.add(KELMO_RENDER_PATH);
-    command.addArray(arguments);
     juce::ChildProcess process;
     Outcome result;
-    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!startRender(process, arguments))
         return result;
     // A failure is one line, far below what the pipe holds, so waiting before reading is safe.
     if (!process.waitForProcessToFinish(ms))
