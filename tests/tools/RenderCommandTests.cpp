@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 using namespace render_test;
 
@@ -370,11 +371,14 @@ TEST_F(RenderCommand, ClippedSamplesAreCountedAndReported)
 namespace
 {
 // kelmo-render started on a terminal of its own, as a user runs it, so that it draws its
-// progress bar in place.
+// progress bar in place. The test keeps the terminal's own side open too: when the program's
+// end closes the last handle on it, Linux may report the hang-up to the reader before it has
+// passed on the program's last bytes, so a reader racing the exit could lose them.
 struct TerminalRun
 {
     pid_t pid = -1;
     int terminal = -1;
+    int programSide = -1;
     std::string shown;
 
     explicit TerminalRun(const juce::StringArray& arguments)
@@ -386,10 +390,14 @@ struct TerminalRun
         for (auto& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
-        pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (openpty(&terminal, &programSide, nullptr, nullptr, nullptr) != 0)
+            return;
+        pid = fork();
         if (pid == 0)
         {
-            execv(argv[0], argv.data());
+            close(terminal);
+            if (login_tty(programSide) == 0)
+                execv(argv[0], argv.data());
             _exit(127);
         }
     }
@@ -400,8 +408,9 @@ struct TerminalRun
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (terminal >= 0)
-            close(terminal);
+        for (const int fd : {terminal, programSide})
+            if (fd >= 0)
+                close(fd);
     }
 
     // Reads what the program writes for up to `ms` milliseconds, or until `until` holds.
@@ -422,14 +431,22 @@ struct TerminalRun
         }
     }
 
-    // Waits for the program's end; its wait status.
+    // Waits up to 20 s for the program's end, then takes in what it wrote last; its wait
+    // status, or -1 when it did not end.
     int finish()
     {
-        int status = 0;
-        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        int status = -1;
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                break;
+            }
+            status = -1;
             read(20);
-        read(50);
-        pid = -1;
+        }
+        read(200);
         return status;
     }
 };

@@ -31,8 +31,10 @@ void ProgressBar::update(double done, double total)
     {
         if (shown && now - lastDraw < 100)
             return;
-        std::fprintf(out, "\r%s", line(done, total).toRawUTF8());
+        // Marked open before the bar goes out: a signal that comes the moment the bar is on
+        // the screen must still end its line.
         setOpenLine(out == stderr);
+        std::fprintf(out, "\r%s", line(done, total).toRawUTF8());
     }
     else
     {
