@@ -51,11 +51,14 @@ InstrumentView::InstrumentView(AcousticProcessor& owner) : processor(owner), fre
     // The voicing list follows the parameter, whoever sets it: the box selects by position.
     voicingBox.onChange = [this] {
         if (voicingBox.getSelectedId() >= 1)
+        {
             processor.setParameter("voicing", (float)voicingBox.getSelectedItemIndex());
+            refreshShapes();
+        }
     };
     if (auto* voicing = processor.parameters().getParameter("voicing"))
     {
-        voicingAttachment = std::make_unique<juce::ParameterAttachment>(*voicing, [this](float) { refreshShapes(); });
+        voicingAttachment = std::make_unique<juce::ParameterAttachment>(*voicing, [this](float) { triggerAsyncUpdate(); });
         voicingAttachment->sendInitialUpdate();
     }
 
@@ -69,7 +72,13 @@ InstrumentView::InstrumentView(AcousticProcessor& owner) : processor(owner), fre
 InstrumentView::~InstrumentView()
 {
     stopTimer();
+    cancelPendingUpdate();
     setLookAndFeel(nullptr);
+}
+
+void InstrumentView::handleAsyncUpdate()
+{
+    refreshShapes();
 }
 
 void InstrumentView::place(juce::Component& c, const juce::String& id, int x, int y, int w, int h)
@@ -131,11 +140,18 @@ void InstrumentView::buildTransport()
     bindCombo(divisionBox, "division", false);
     bindCombo(midiModeBox, "midiMode", false);
 
-    autoPickAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters(), "arp", autoPick);
-    // The attachment's own click handler has toggled "arp" before this one runs.
+    // A button attachment would run the click handler for the host's changes of "arp" as well,
+    // and automating auto pick would then also change the stroke.
+    if (auto* arp = processor.parameters().getParameter("arp"))
+    {
+        autoPickAttachment = std::make_unique<juce::ParameterAttachment>(
+            *arp, [this](float on) { autoPick.setToggleState(on >= 0.5f, juce::dontSendNotification); });
+        autoPickAttachment->sendInitialUpdate();
+    }
     autoPick.onClick = [this] {
-        if (autoPick.getToggleState())
+        const bool on = autoPick.getToggleState();
+        processor.setParameter("arp", on ? 1.0f : 0.0f);
+        if (on)
             processor.setParameter("stroke", 2.0f);
     };
 }
@@ -281,7 +297,10 @@ void InstrumentView::buildTuningControls()
                 if (box.getSelectedId() < 1)
                     return;
                 processor.setParameter(id, (float)(lowest + box.getSelectedItemIndex()));
+                // refreshShapes records the new strings as shown, so the polling would not list
+                // the tunings again: the matching one ("Drop D") is selected here.
                 refreshShapes();
+                refreshTunings();
             };
             attachment->sendInitialUpdate();
             attachments.push_back(std::move(attachment));

@@ -22,7 +22,7 @@ class AcousticProcessor;
 // It writes to the instrument only through parameters (as host gestures), commands posted to the
 // processor's queue and the processor's message-thread operations, and it learns what the audio
 // thread does by polling 24 times a second, repainting only what changed. Message thread.
-class InstrumentView : public juce::Component, public juce::Timer
+class InstrumentView : public juce::Component, public juce::Timer, private juce::AsyncUpdater
 {
 public:
     static constexpr int width = 1320, height = 850;
@@ -92,6 +92,10 @@ private:
     // Adds a control to the view at its place on the canvas.
     void place(juce::Component& c, const juce::String& id, int x, int y, int w, int h);
 
+    // A voicing set elsewhere: listed once the parameter has told all its listeners, because
+    // until then the tree's values, which the chord queries read, still hold the old voicing.
+    void handleAsyncUpdate() override;
+
     void post(int kind);
     void stepVoicing(int step);
     void locateSamples();
@@ -137,8 +141,9 @@ private:
     std::vector<std::unique_ptr<Dial>> dials;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
     std::unique_ptr<juce::ParameterAttachment> voicingAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoPickAttachment, letRingAttachment,
-        smoothChangesAttachment;
+    // Auto pick's toggle follows "arp" without a click, so that only the player's click picks.
+    std::unique_ptr<juce::ParameterAttachment> autoPickAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> letRingAttachment, smoothChangesAttachment;
 
     // Open dialogs belong to the view, so closing the editor closes them and no callback outlives it.
     std::unique_ptr<juce::FileChooser> folderChooser;

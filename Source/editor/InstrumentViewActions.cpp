@@ -22,6 +22,7 @@ void InstrumentView::stepVoicing(int step)
     if (n < 1)
         return;
     processor.setParameter("voicing", (float)((n + voicingBox.getSelectedItemIndex() + step) % n));
+    refreshShapes();
 }
 
 void InstrumentView::showPerformancePage(int page)

@@ -202,6 +202,21 @@ bool ScreenWindow::pressKey(const juce::KeyPress& key)
     return delivered;
 }
 
+bool ScreenWindow::focus(juce::Component& topLevel)
+{
+    if (! onDisplay)
+        return false;
+    juce::Component::SafePointer<juce::Component> target(&topLevel);
+    const auto handle = [target] {
+        auto* windowPeer = target != nullptr ? target->getPeer() : nullptr;
+        return windowPeer != nullptr ? reinterpret_cast<unsigned long>(windowPeer->getNativeHandle()) : 0UL;
+    };
+    if (! runUntil([this, &handle] { return handle() != 0 && x.isViewable(handle()); }))
+        return false;
+    x.focus(handle());
+    return runUntil([target] { return target != nullptr && target->getPeer() != nullptr && target->getPeer()->isFocused(); });
+}
+
 ScreenCapture ScreenWindow::snapshot()
 {
     if (! onDisplay)

@@ -61,6 +61,10 @@ public:
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
 
+    // Gives another top-level window (a dialog the content opened) the keyboard focus, as a
+    // window manager does when it maps one; false when it never shows or never gets the focus.
+    bool focus(juce::Component& topLevel);
+
     // The content as it paints itself, at the window's scale (empty when the window never showed).
     ScreenCapture snapshot();
     // The whole window (title bar included) as the X server shows it, after pending repaints.
