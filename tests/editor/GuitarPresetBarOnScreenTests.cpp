@@ -228,3 +228,245 @@ TEST_F(PresetBarOnScreen, UpdateCurrentPresetWorksOnlyForAPresetLoadedFromTheFol
     }
 }
 } // namespace
+
+namespace
+{
+// The save dialog as a user fills it in: its name field gets the keyboard, the old text is
+// selected and replaced by what is typed.
+struct PresetDialogsOnScreen : PresetBarOnScreen
+{
+    juce::AlertWindow* openSaveDialog(ScreenWindow& window)
+    {
+        if (!window.click(at(bar().saveAsButton())))
+            return nullptr;
+        juce::AlertWindow* dialog = nullptr;
+        ScreenWindow::runUntil([&] { return (dialog = bar().openDialog()) != nullptr && dialog->isShowing(); });
+        return dialog;
+    }
+
+    bool typeName(ScreenWindow& window, juce::AlertWindow& dialog, const juce::String& name)
+    {
+        auto* field = dialog.getTextEditor("name");
+        return field != nullptr && window.focusOn(*field) &&
+               window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)) && window.type(name) &&
+               field->getText() == name;
+    }
+
+    // The button of a dialog with this text.
+    static juce::Button* button(juce::AlertWindow& dialog, const juce::String& text)
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*>(child); b != nullptr && b->getButtonText() == text)
+                return b;
+        return nullptr;
+    }
+
+    // A dialog's message: JUCE 7 keeps it only in the text it gives screen readers.
+    static juce::String messageOf(const juce::AlertWindow& dialog)
+    {
+        return dialog.getDescription().fromFirstOccurrenceOf(dialog.getName() + ". ", false, false);
+    }
+};
+
+TEST_F(PresetDialogsOnScreen, SavesTheTypedNameAndSelectsIt)
+{
+    makeEditor();
+    ScreenWindow window(*editor);
+    processor->setParameter("strum", 99.0f);
+    auto* dialog = openSaveDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getName(), "Save Kelmo Acoustic preset");
+    EXPECT_EQ(dialog->getTextEditorContents("name"), "My Acoustic");
+    ASSERT_TRUE(typeName(window, *dialog, "night 2"));
+    ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
+
+    EXPECT_TRUE(comboShows(1000, "night 2"));
+    EXPECT_EQ(bar().openDialog(), nullptr);
+    juce::ValueTree tree;
+    GuitarPresets::Entry entry;
+    ASSERT_TRUE(processor->presetStore().read(folder.getChildFile("night 2.kacoustic"), entry, tree).wasOk());
+    EXPECT_EQ(entry.name, "night 2");
+    EXPECT_TRUE(tree.getChildWithProperty("id", "strum").getProperty("value").toString().startsWith("99"));
+}
+
+TEST_F(PresetDialogsOnScreen, ANameThatDiffersOnlyInCaseAsksBeforeReplacing)
+{
+    presetsInFolder({"Warm"});
+    const auto file = folder.getChildFile("Warm.kacoustic");
+    makeEditor();
+    ScreenWindow window(*editor);
+    const struct
+    {
+        const char* answer;
+        bool replaced;
+    } answers[] = {{"Cancel", false}, {"Replace", true}};
+    for (const auto& a : answers)
+    {
+        processor->setParameter("strum", a.replaced ? 180.0f : 160.0f);
+        const auto before = file.loadFileAsString();
+        auto* dialog = openSaveDialog(window);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(typeName(window, *dialog, "warm"));
+        ASSERT_TRUE(window.clickIn(*button(*dialog, "Save"), centre(*button(*dialog, "Save"))));
+
+        juce::AlertWindow* question = nullptr;
+        ASSERT_TRUE(ScreenWindow::runUntil([&] {
+            return (question = bar().openDialog()) != nullptr && question != dialog && question->isShowing();
+        }));
+        EXPECT_EQ(question->getName(), "Replace saved preset?");
+        EXPECT_EQ(messageOf(*question), "Replace \"warm\" with these settings?");
+        auto* chosen = button(*question, a.answer);
+        ASSERT_NE(chosen, nullptr) << a.answer;
+        ASSERT_TRUE(window.clickIn(*chosen, centre(*chosen)));
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return bar().openDialog() == nullptr; }));
+
+        EXPECT_EQ(file.loadFileAsString() != before, a.replaced) << a.answer;
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1) << "the file keeps its name";
+        if (a.replaced)
+        {
+            EXPECT_TRUE(file.loadFileAsString().contains("name=\"warm\""));
+            EXPECT_TRUE(comboShows(1000, "warm"));
+        }
+    }
+}
+
+TEST_F(PresetDialogsOnScreen, AFailedSaveShowsTheStoresMessageAndChangesNothing)
+{
+    presetsInFolder({"Warm"});
+    const auto before = folder.getChildFile("Warm.kacoustic").loadFileAsString();
+    makeEditor();
+    ScreenWindow window(*editor);
+    const struct
+    {
+        const char* name;
+        juce::String message;
+    } failures[] = {
+        {"con", juce::String(juce::CharPointer_UTF8("Use 1\xe2\x80\x93"
+                                                     "48 characters without path characters or reserved names."))},
+        {"nylon lead", "Choose a name different from the factory sounds."},
+    };
+    for (const auto& f : failures)
+    {
+        auto* dialog = openSaveDialog(window);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(typeName(window, *dialog, f.name));
+        ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
+        juce::AlertWindow* shown = nullptr;
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return (shown = bar().openMessage()) != nullptr && shown->isShowing(); }))
+            << f.name;
+        EXPECT_EQ(shown->getName(), "Kelmo Acoustic presets");
+        EXPECT_EQ(messageOf(*shown), f.message);
+        auto* ok = button(*shown, "OK");
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(window.clickIn(*ok, centre(*ok)));
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return bar().openMessage() == nullptr; }));
+    }
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1);
+    EXPECT_EQ(folder.getChildFile("Warm.kacoustic").loadFileAsString(), before);
+}
+
+TEST_F(PresetDialogsOnScreen, CancelSavesNothing)
+{
+    makeEditor();
+    ScreenWindow window(*editor);
+    for (const bool byKey : {false, true})
+    {
+        auto* dialog = openSaveDialog(window);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(typeName(window, *dialog, "kept out"));
+        if (byKey)
+            ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::escapeKey)));
+        else
+            ASSERT_TRUE(window.clickIn(*button(*dialog, "Cancel"), centre(*button(*dialog, "Cancel"))));
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return bar().openDialog() == nullptr; }));
+    }
+    ScreenWindow::runUntil([] { return false; }, 200);
+    EXPECT_FALSE(folder.exists() && folder.getNumberOfChildFiles(juce::File::findFiles) > 0);
+}
+} // namespace
+
+namespace
+{
+// Every window the bar can open, and what closing the editor under it must leave: no window of
+// the bar's, nothing saved, no crash (the address sanitizer run watches the callbacks).
+TEST_F(PresetDialogsOnScreen, ClosingTheEditorWithAWindowOpenSavesNothingAndLeavesNoWindow)
+{
+    presetsInFolder({"Warm"});
+    const auto before = folder.getChildFile("Warm.kacoustic").loadFileAsString();
+    const auto countAlerts = [] {
+        int alerts = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)) != nullptr ||
+                dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)) != nullptr)
+                ++alerts;
+        return alerts;
+    };
+
+    using Opener = std::function<bool(PresetDialogsOnScreen&, ScreenWindow&)>;
+    const struct
+    {
+        const char* open;
+        Opener opener;
+    } cases[] = {
+        {"save dialog", [](PresetDialogsOnScreen& t, ScreenWindow& w) {
+             auto* d = t.openSaveDialog(w);
+             return d != nullptr && t.typeName(w, *d, "lost");
+         }},
+        {"replace question", [](PresetDialogsOnScreen& t, ScreenWindow& w) {
+             auto* d = t.openSaveDialog(w);
+             return d != nullptr && t.typeName(w, *d, "warm") && w.pressKey(juce::KeyPress(juce::KeyPress::returnKey)) &&
+                    ScreenWindow::runUntil([&] { return t.bar().openDialog() != nullptr && t.bar().openDialog() != d; });
+         }},
+        {"error message", [](PresetDialogsOnScreen& t, ScreenWindow& w) {
+             auto* d = t.openSaveDialog(w);
+             return d != nullptr && t.typeName(w, *d, "studio steel") &&
+                    w.pressKey(juce::KeyPress(juce::KeyPress::returnKey)) &&
+                    ScreenWindow::runUntil([&] { return t.bar().openMessage() != nullptr; });
+         }},
+        {"files menu", [](PresetDialogsOnScreen& t, ScreenWindow& w) {
+             return w.click(t.at(t.bar().filesMenuButton())) && waitForMenu() != nullptr;
+         }},
+        {"file chooser", [](PresetDialogsOnScreen& t, ScreenWindow& w) {
+             if (!w.click(t.at(t.bar().filesMenuButton())))
+                 return false;
+             auto* menu = waitForMenu();
+             if (menu == nullptr)
+                 return false;
+             auto* load = menuRows(*menu)[1];
+             return w.clickIn(*load, centre(*load)) && ScreenWindow::runUntil([] {
+                        auto& desktop = juce::Desktop::getInstance();
+                        for (int i = 0; i < desktop.getNumComponents(); ++i)
+                            if (dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)) != nullptr)
+                                return true;
+                        return false;
+                    });
+         }},
+        {"sound search", [](PresetDialogsOnScreen& t, ScreenWindow& w) {
+             auto& find = *t.bar().soundNavigator().findChildWithID("sound-find");
+             return w.click(t.at(find)) &&
+                    ScreenWindow::runUntil([&] { return presetbartest::find<juce::CallOutBox>(*t.editor) != nullptr; });
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        makeEditor();
+        {
+            ScreenWindow window(*editor);
+            ASSERT_TRUE(c.opener(*this, window)) << c.open;
+            editor.reset();
+            ScreenWindow::runUntil([] { return false; }, 300);
+            // A menu may outlive its button for a moment; choosing from it then does nothing.
+            if (auto* menu = shownMenu())
+            {
+                auto* refresh = menuRows(*menu).back();
+                EXPECT_TRUE(window.clickIn(*refresh, centre(*refresh))) << c.open;
+            }
+        }
+        EXPECT_TRUE(ScreenWindow::runUntil([&] { return countAlerts() == 0 && shownMenu() == nullptr; }, 5000))
+            << c.open;
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << c.open;
+        EXPECT_EQ(folder.getChildFile("Warm.kacoustic").loadFileAsString(), before) << c.open;
+    }
+}
+} // namespace
