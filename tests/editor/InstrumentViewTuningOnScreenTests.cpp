@@ -72,7 +72,7 @@ TEST_F(InstrumentViewTuningOnScreen, SaveDialogStoresANamedTuningOrSaysWhyNot)
         auto* field = dialog->getTextEditor("name");
         if (dialog->getName() != "Save tuning" || field == nullptr || field->getText() != "My tuning")
             return testing::AssertionFailure() << "not the save dialog: " << dialog->getName();
-        if (!window.focus(*dialog))
+        if (!window.focusOn(*dialog))
             return testing::AssertionFailure() << "the dialog has no focus";
         if (!ScreenWindow::runUntil([&] { return field->hasKeyboardFocus(false); }))
             return testing::AssertionFailure() << "the name field has no focus";
@@ -91,7 +91,7 @@ TEST_F(InstrumentViewTuningOnScreen, SaveDialogStoresANamedTuningOrSaysWhyNot)
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->getName(), "Could not save tuning");
     EXPECT_EQ(presets.getNumItems(), listed);
-    ASSERT_TRUE(window.focus(*warning));
+    ASSERT_TRUE(window.focusOn(*warning));
     ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
     ASSERT_TRUE(ScreenWindow::runUntil([&] { return openDialog() == nullptr; }));
 

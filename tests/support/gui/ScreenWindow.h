@@ -60,10 +60,15 @@ public:
     bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
+    // Each key of the text (lower-case letters, digits, space).
+    bool type(const juce::String& text);
 
-    // Gives another top-level window (a dialog the content opened) the keyboard focus, as a
-    // window manager does when it maps one; false when it never shows or never gets the focus.
-    bool focus(juce::Component& topLevel);
+    // Other top-level windows the content opens (pop-up menus, dialogs). A click on a point of a
+    // component in one, returned once JUCE has seen the button go down and up; and the keyboard
+    // focus for the window a component is in, as a window manager gives it to the window a user
+    // picks, returned once the component has it.
+    bool clickIn(juce::Component& component, juce::Point<int> point);
+    bool focusOn(juce::Component& component);
 
     // The content as it paints itself, at the window's scale (empty when the window never showed).
     ScreenCapture snapshot();
