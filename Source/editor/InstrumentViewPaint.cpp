@@ -1,0 +1,219 @@
+// The instrument view's own drawing (header, string indicators, meter, captions, panel frames)
+// and its 24 Hz polling, which repaints only the rectangles whose content changed.
+#include "editor/InstrumentView.h"
+
+#include "plugin/Processor.h"
+
+#include <cmath>
+
+namespace acoustic
+{
+namespace
+{
+const juce::Rectangle<int> headerArea{0, 0, InstrumentView::width, 112};
+const juce::Rectangle<int> stringIndicatorArea{24, 76, 332, 30};
+const juce::Rectangle<int> meterArea{1155, 12, 148, 94};
+constexpr int meterSegments = 23;
+
+// The output peak in dB, floored at -100 (silence included).
+float peakDecibels(float peak)
+{
+    return peak > 0.0f ? std::max(-100.0f, 20.0f * std::log10(peak)) : -100.0f;
+}
+
+void text(juce::Graphics& g, const juce::String& s, juce::Colour colour, juce::Font f, juce::Rectangle<int> area)
+{
+    g.setColour(colour);
+    g.setFont(f);
+    g.drawText(s, area, juce::Justification::centredLeft, false);
+}
+
+juce::Colour segmentColour(int segment)
+{
+    if (segment >= 21)
+        return juce::Colour{0xFFFF856F};
+    return segment >= 18 ? gold : teal;
+}
+} // namespace
+
+void InstrumentView::paint(juce::Graphics& g)
+{
+    g.fillAll(background);
+    paintHeader(g);
+    paintStringIndicators(g);
+    paintMeter(g);
+    paintCaptions(g);
+}
+
+void InstrumentView::paintHeader(juce::Graphics& g) const
+{
+    g.setGradientFill(juce::ColourGradient{juce::Colour{0xFF37312B}, 0.0f, 0.0f, juce::Colour{0xFF1A2026}, 880.0f,
+                                           114.0f, false});
+    g.fillRect(0, 0, getWidth(), 112);
+    g.setColour(gold.withAlpha(0.42f));
+    g.fillRect(0, 111, getWidth(), 1);
+
+    text(g, "KELMO AUDIO", gold, font(12.0f, true), {26, 15, 300, 23});
+    text(g, "ACOUSTIC", ink, font(31.0f, true), {24, 34, 335, 43});
+    text(g, "GUITAR", muted, font(12.0f, true), {380, 9, 315, 19});
+    const bool nylonChosen = processor.value("mode") < 0.5f;
+    text(g, nylonChosen ? "Classical nylon / finger & pick" : "Steel acoustic / three dynamic layers", gold,
+         font(13.0f, false), {380, 80, 470, 23});
+}
+
+void InstrumentView::paintStringIndicators(juce::Graphics& g) const
+{
+    const auto setup = processor.guitarSetup();
+    g.setFont(font(14.0f, true));
+    for (int i = 0; i < 6; ++i)
+    {
+        const juce::Rectangle<float> box{26.0f + 50.0f * (float)i, 79.0f, 45.0f, 23.0f};
+        const int fret = processor.soundingFret(i);
+        const int note = (fret >= 0 ? fret : setup.capo) + setup.tuning[(size_t)i];
+        if (fret >= 0)
+        {
+            g.setColour(gold);
+            g.fillRoundedRectangle(box, 4.0f);
+            g.setColour(background);
+        }
+        else
+        {
+            g.setColour(ink.withAlpha(0.075f));
+            g.fillRoundedRectangle(box, 4.0f);
+            g.setColour(processor.stringEnabled(i) ? ink : muted.withAlpha(0.55f));
+        }
+        g.drawText(juce::MidiMessage::getMidiNoteName(note, true, true, 4), box, juce::Justification::centred, true);
+    }
+}
+
+void InstrumentView::paintMeter(juce::Graphics& g) const
+{
+    text(g, "MASTER", muted, font(13.0f, true), {1160, 11, 136, 21});
+
+    const float level = peakDecibels(processor.outputPeak());
+    for (int i = 0; i < meterSegments; ++i)
+    {
+        const bool lit = level >= (float)(2 * i - 46);
+        g.setColour(lit ? segmentColour(i) : ink.withAlpha(0.12f));
+        g.fillRoundedRectangle(1160.0f + 6.0f * (float)i, 39.0f, 4.0f, 12.0f, 1.0f);
+    }
+    text(g, level <= -99.9f ? juce::String("-inf dBFS") : juce::String(level, 1) + " dBFS", ink, font(14.0f, false),
+         {1160, 54, 136, 21});
+
+    const int voices = processor.activeVoices();
+    text(g, juce::String(voices) + (voices == 1 ? " voice" : " voices"), muted, font(13.0f, false),
+         {1160, 78, 136, 22});
+}
+
+void InstrumentView::paintCaptions(juce::Graphics& g) const
+{
+    text(g, "THE FRETBOARD", gold, font(12.0f, true), {26, 120, 270, 23});
+    text(g, "Click a fret  /  Drag STRUM  /  Chord keys follow the highlighted stroke", muted, font(14.0f, false),
+         {414, 120, 880, 23});
+    text(g, "MIDI", muted, font(12.0f, true), {1072, 435, 40, 25});
+
+    section(g, {24.0f, 486.0f, 390.0f, 326.0f}, "01", "CHORD LIBRARY");
+    section(g, {430.0f, 486.0f, 380.0f, 326.0f}, "02", "PERFORMANCE");
+
+    const auto caption = font(12.0f, true);
+    text(g, "ROOT", muted, caption, {44, 527, 90, 20});
+    text(g, "CHORD TYPE", muted, caption, {141, 527, 253, 20});
+    text(g, "BASS", muted, caption, {44, 593, 112, 20});
+    text(g, "VOICING / POSITION", muted, caption, {166, 593, 226, 20});
+    if (playingShown)
+        text(g, "NYLON STYLE", muted, caption, {448, 568, 130, 27});
+}
+
+void InstrumentView::timerCallback()
+{
+    // A hidden or minimised window has nothing to show; a view not yet in a window still follows.
+    if (!isShowing() && getPeer() != nullptr)
+        return;
+
+    const int stroke = processor.value("arp") > 0.5f ? 2 : (int)processor.value("stroke");
+    strumDown.setToggleState(stroke == 0, juce::dontSendNotification);
+    strumUp.setToggleState(stroke == 1, juce::dontSendNotification);
+    pickChord.setToggleState(stroke == 2, juce::dontSendNotification);
+
+    pollGuitar();
+    pollChord();
+    if (processor.instrumentPage() != shown.page)
+        showPerformancePage(processor.instrumentPage()); // a restored project brings its page
+    pollFooter();
+    pollStrings();
+    pollMeter();
+}
+
+void InstrumentView::pollGuitar()
+{
+    const float mode = processor.value("mode");
+    if ((int)mode != shown.mode)
+    {
+        shown.mode = (int)mode;
+        fretboard.repaint();
+        repaint(headerArea);
+    }
+    nylon.setToggleState(mode < 0.5f, juce::dontSendNotification);
+    steel.setToggleState(mode > 0.5f, juce::dontSendNotification);
+    styleBox.setEnabled(mode < 0.5f);
+}
+
+void InstrumentView::pollChord()
+{
+    const auto setup = processor.guitarSetup();
+    if (shownRootNow() != shown.root || chordKeyNow() != shown.chordKey || (int)processor.value("quality") != shown.quality
+        || (int)processor.value("bass") - 1 != shown.bass || (int)processor.value("voicing") != shown.voicing
+        || setup.tuning != shown.tuning || setup.capo != shown.capo || chordStringMask() != shown.stringMask)
+    {
+        refreshShapes();
+        refreshTunings();
+    }
+}
+
+void InstrumentView::pollFooter()
+{
+    auto& samples = processor.sampleLibrary();
+    statusLine.setText(samples.status() + "  /  " + juce::String(processor.chordLibrary().shapeCount) + " chord shapes",
+                       juce::dontSendNotification);
+
+    const double tempo = processor.currentTempo();
+    if (tempo != shown.tempo || std::isnan(tempo) || std::isnan(shown.tempo))
+    {
+        shown.tempo = tempo;
+        tempoLabel.setText(juce::String(tempo, 1) + " bpm", juce::dontSendNotification);
+    }
+    locateSamplesButton.setEnabled(!samples.loading.load());
+}
+
+void InstrumentView::pollStrings()
+{
+    std::array<int, 6> frets{};
+    int enabled = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        frets[(size_t)i] = processor.soundingFret(i);
+        if (processor.stringEnabled(i))
+            enabled |= 1 << i;
+    }
+    if (frets != shown.frets || enabled != shown.enabledMask)
+    {
+        shown.frets = frets;
+        shown.enabledMask = enabled;
+        fretboard.repaint();
+        repaint(stringIndicatorArea);
+    }
+}
+
+void InstrumentView::pollMeter()
+{
+    const float peak = processor.outputPeak();
+    const int tenths = peak <= 0.0f ? -1000 : (int)std::lround(peakDecibels(peak) * 10.0f);
+    const int voices = processor.activeVoices();
+    if (tenths != shown.levelTenths || voices != shown.voices)
+    {
+        shown.levelTenths = tenths;
+        shown.voices = voices;
+        repaint(meterArea);
+    }
+}
+} // namespace acoustic
