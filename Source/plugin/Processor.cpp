@@ -1,5 +1,6 @@
 #include "plugin/Processor.h"
 
+#include "editor/AcousticEditor.h"
 #include "plugin/FactorySounds.h"
 #include "engine/MidiMessageLength.h"
 
@@ -381,7 +382,7 @@ double AcousticProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* AcousticProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new AcousticEditor(*this);
 }
 } // namespace acoustic
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editor/InstrumentView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace acoustic
+{
+class AcousticProcessor;
+
+// The plug-in's window as the host sees it. The instrument view is laid out once on its fixed
+// canvas and only scaled to the window, so every control keeps its place at any size; the window
+// keeps the canvas's aspect ratio within the limits below. Message thread.
+class AcousticEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int minWidth = 1100, minHeight = 708;
+    static constexpr int maxWidth = 1848, maxHeight = 1190;
+    static constexpr int tooltipDelayMs = 650;
+    // Width over height of the canvas, which the window keeps.
+    static constexpr double aspectRatio = double(InstrumentView::width) / double(InstrumentView::height);
+
+    explicit AcousticEditor(AcousticProcessor& instrument);
+    ~AcousticEditor() override;
+
+    // Scales the canvas by the window's width and height over the canvas's.
+    void resized() override;
+
+private:
+    InstrumentView view;
+    // Outside the view (and its look), so tooltips draw with the default look.
+    juce::TooltipWindow tooltips{this, tooltipDelayMs};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AcousticEditor)
+};
+} // namespace acoustic
