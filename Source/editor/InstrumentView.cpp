@@ -34,7 +34,9 @@ void quietLabel(juce::Label& label, juce::Font f, juce::Colour colour)
 }
 } // namespace
 
-InstrumentView::InstrumentView(AcousticProcessor& owner) : processor(owner), fretboard(owner)
+InstrumentView::InstrumentView(AcousticProcessor& owner)
+    : processor(owner), fretboard(owner), effects(owner), about(gold, "Nylon & Steel String Acoustic Guitar"),
+      presetBar(owner.presetStore(), [this](int index) { processor.loadPreset(index); })
 {
     setLookAndFeel(&look);
     setSize(width, height);
@@ -91,6 +93,12 @@ void InstrumentView::place(juce::Component& c, const juce::String& id, int x, in
 
 void InstrumentView::buildHeader()
 {
+    place(about.launcher, {}, 230, 39, 92, 32);
+    about.launcher.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    // Hidden, over the whole view; opening it brings it to the front.
+    about.setBounds(getLocalBounds());
+    addChildComponent(about);
+    place(presetBar, {}, 917, 7, 214, 98);
     place(nylon, "nylon", 380, 33, 138, 43);
     place(steel, "steel", 526, 33, 178, 43);
     nylon.onClick = [this] { processor.setParameter("mode", 0.0f); };
@@ -110,6 +118,7 @@ void InstrumentView::buildTransport()
     place(divisionBox, "division", 820, 431, 112, 33);
     place(tempoLabel, "host-tempo", 944, 435, 145, 25);
     place(midiModeBox, "midi-mode", 1118, 431, 178, 33);
+    place(effects, {}, 826, 486, 470, 326);
     useHand({&strumDown, &strumUp, &pickChord, &stop, &autoPick});
     quietLabel(tempoLabel, font(12.0f, false), ink);
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/EffectsPanel.h"
 #include "editor/Fretboard.h"
+#include "editor/GuitarPresetBar.h"
 #include "editor/Look.h"
+#include "kelmo/InstrumentAbout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,9 +18,9 @@ namespace acoustic
 class AcousticProcessor;
 
 // The editor's one page on a fixed 1320 x 850 canvas (the editor window scales it): the header
-// with the guitar choice and the meter, the fretboard, the strum and pick buttons, the chord
-// library panel with its search field, the performance panel with its Playing and Tuning pages
-// and the status line. Every position is set once, here; nothing lays out again.
+// with the guitar choice, the preset bar and the meter, the fretboard, the strum and pick
+// buttons, the chord library panel with its search field, the performance panel with its Playing
+// and Tuning pages, the effects panel, the status line and the about overlay. Every position is set once, here; nothing lays out again.
 //
 // It writes to the instrument only through parameters (as host gestures), commands posted to the
 // processor's queue and the processor's message-thread operations, and it learns what the audio
@@ -123,6 +126,9 @@ private:
     AcousticProcessor& processor;
     AcousticLook look;
     Fretboard fretboard;
+    EffectsPanel effects;
+    kelmo::InstrumentAbout about;
+    GuitarPresetBar presetBar;
 
     juce::TextButton nylon{"NYLON"}, steel{"STEEL ACOUSTIC"}, strumDown{"Strum down"}, strumUp{"Strum up"},
         pickChord{"Pick chord"}, stop{"Stop"}, previousVoicing{"<"}, nextVoicing{">"},

@@ -81,6 +81,18 @@ void InstrumentView::showWarning(const juce::String& title, const juce::String& 
 
 bool InstrumentView::keyPressed(const juce::KeyPress& key)
 {
+    // The open about overlay takes every key but Tab (and Shift-Tab), which walk its controls.
+    if (about.isVisible())
+    {
+        if (key == juce::KeyPress::escapeKey)
+            about.close();
+        return key.getKeyCode() != juce::KeyPress::tabKey;
+    }
+    if (key.getModifiers().isCommandDown() && key.getKeyCode() == 'F')
+    {
+        presetBar.soundNavigator().show();
+        return true;
+    }
     // Typing a chord name never plays or stops anything.
     if (chordSearch.hasKeyboardFocus(true))
         return false;
