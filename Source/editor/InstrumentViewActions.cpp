@@ -88,7 +88,8 @@ bool InstrumentView::keyPressed(const juce::KeyPress& key)
             about.close();
         return key.getKeyCode() != juce::KeyPress::tabKey;
     }
-    if (key.getModifiers().isCommandDown() && key.getKeyCode() == 'F')
+    // Letters arrive in either case, by platform and modifiers.
+    if (key.getModifiers().isCommandDown() && juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode()) == 'F')
     {
         presetBar.soundNavigator().show();
         return true;

@@ -1,6 +1,7 @@
 // The instrument view in a real window, used through the X server as a player uses it: buttons
 // clicked, combo box lists opened and picked from with the keyboard, keys pressed on the view.
 // The chord search has its own file; the tuning controls are in InstrumentViewTuningOnScreenTests.
+#include "editor/AcousticEditor.h"
 #include "support/InstrumentViewFixture.h"
 
 using namespace acoustic;
@@ -290,5 +291,76 @@ TEST_F(InstrumentViewOnScreen, Screenshot)
     const auto folder = juce::File(KELMO_BINARY_DIR).getChildFile("screenshots");
     ASSERT_TRUE(folder.createDirectory());
     EXPECT_TRUE(shown.savePng(folder.getChildFile("instrument-view.png")));
+}
+} // namespace
+
+namespace
+{
+TEST_F(InstrumentViewOnScreen, OpenAboutOverlayKeepsTheKeysButTab)
+{
+    auto& p = processor();
+    ScreenWindow window(*view);
+    sounding->block();
+    auto& about = find("instrument-about");
+    auto& launcher = find("open-about");
+    ASSERT_TRUE(window.click(centre(launcher)));
+    ASSERT_TRUE(about.isVisible());
+
+    // Space, Up and a string key reach nothing behind the overlay.
+    for (const auto& key : {juce::KeyPress(juce::KeyPress::spaceKey), juce::KeyPress(juce::KeyPress::upKey),
+                            juce::KeyPress('1', 0, '1')})
+        ASSERT_TRUE(window.pressKey(key));
+    EXPECT_EQ(p.pendingCommands(), 0);
+    EXPECT_EQ(value("stroke"), 0.0f);
+    EXPECT_TRUE(about.isVisible());
+
+    // Tab moves the focus inside the overlay.
+    auto* before = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::tabKey)));
+    auto* after = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after != nullptr && about.isParentOf(after));
+
+    // Escape closes it, the focus goes back to ABOUT, and keys play again.
+    ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(launcher.hasKeyboardFocus(false));
+    EXPECT_EQ(p.pendingCommands(), 0);
+    ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::spaceKey)));
+    EXPECT_EQ(p.pendingCommands(), 1);
+}
+} // namespace
+
+namespace
+{
+template <typename T>
+T* findIn(juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (auto* found = findIn<T>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The sound navigator opens over the editor that encloses the view, from the view's keyboard.
+TEST_F(InstrumentViewOnScreen, CtrlFOpensTheSoundNavigator)
+{
+    view.reset();
+    AcousticEditor editor(processor());
+    ScreenWindow window(editor);
+    InstrumentView* shown = findIn<InstrumentView>(editor);
+    ASSERT_NE(shown, nullptr);
+    // A click on the view's background gives it the keyboard.
+    ASSERT_TRUE(window.click(editor.getLocalPoint(shown, juce::Point<int>{700, 132})));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return shown->hasKeyboardFocus(false); }));
+    ASSERT_EQ(findIn<juce::CallOutBox>(editor), nullptr);
+    ASSERT_TRUE(window.pressKey(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return findIn<juce::CallOutBox>(editor) != nullptr; }));
+    EXPECT_EQ(processor().pendingCommands(), 0);
 }
 } // namespace
