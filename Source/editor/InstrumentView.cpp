@@ -235,7 +235,7 @@ void InstrumentView::buildPerformancePanel()
     place(styleBox, "style", 578, 568, 209, 31);
     place(letRing, "let-ring", 446, 787, 155, 26);
     place(smoothChanges, "smooth-changes", 610, 787, 190, 26);
-    useHand({&playingPage, &tuningPage, &letRing, &smoothChanges});
+    useHand({&letRing, &smoothChanges});
     playingPage.onClick = [this] { showPerformancePage(0); };
     tuningPage.onClick = [this] { showPerformancePage(1); };
 

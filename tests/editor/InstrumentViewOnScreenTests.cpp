@@ -364,3 +364,43 @@ TEST_F(InstrumentViewOnScreen, CtrlFOpensTheSoundNavigator)
     EXPECT_EQ(processor().pendingCommands(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(InstrumentViewOnScreen, ChordToneButtonsSwitchTheirString)
+{
+    auto& p = processor();
+    ScreenWindow window(*view);
+    auto& tone = find<juce::Button>("chord-note-1"); // C major's A string
+    ASSERT_TRUE(tone.isVisible());
+    ASSERT_TRUE(tone.getToggleState());
+    ASSERT_TRUE(window.click(centre(tone)));
+    EXPECT_EQ(p.value("stringA"), 0.0f);
+    EXPECT_FALSE(tone.getToggleState());
+    EXPECT_TRUE(within([&] { return find<juce::Label>("shape-info").getText().contains(" / 4/5 strings / "); }));
+    ASSERT_TRUE(window.click(centre(tone)));
+    EXPECT_EQ(p.value("stringA"), 1.0f);
+    EXPECT_TRUE(within([&] { return find<juce::Label>("shape-info").getText().contains(" / 5/5 strings / "); }));
+}
+
+juce::Component* openChooser()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)))
+            return box;
+    return nullptr;
+}
+
+TEST_F(InstrumentViewOnScreen, LocateSamplesOpensAChooserThatClosesWithTheView)
+{
+    ScreenWindow window(*view);
+    auto& locate = find<juce::Button>("locate-samples");
+    EXPECT_TRUE(within([&] { return locate.isEnabled(); })); // the loader is done
+    ASSERT_TRUE(window.click(centre(locate)));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return openChooser() != nullptr; }));
+    EXPECT_EQ(openChooser()->getName(), "Choose the Samples folder");
+    view.reset();
+    EXPECT_TRUE(ScreenWindow::runUntil([] { return openChooser() == nullptr && !instrumentviewtest::modalOpen(); }));
+}
+} // namespace
