@@ -94,7 +94,6 @@ void InstrumentView::place(juce::Component& c, const juce::String& id, int x, in
 void InstrumentView::buildHeader()
 {
     place(about.launcher, {}, 230, 39, 92, 32);
-    about.launcher.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     // Hidden, over the whole view; opening it brings it to the front.
     about.setBounds(getLocalBounds());
     addChildComponent(about);
