@@ -220,9 +220,13 @@ TEST_F(EffectsPanelOnScreen, EachPageShowsExactlyItsDialsInTwoRows)
         EXPECT_EQ(presetBox().getWidth(), styled ? 266 : 438) << name;
         EXPECT_EQ(presetText(), "Choose " + name + " preset");
         EXPECT_EQ(presetBox().getNumItems(), (int)fxPresets(p.page).size()) << name;
+        int boxes = 0;
+        for (auto* c : panel.getChildren())
+            boxes += dynamic_cast<juce::ComboBox*>(c) != nullptr && c->isVisible() ? 1 : 0;
+        EXPECT_EQ(boxes, styled ? 2 : 1) << name << ": the style box shows only where the page has styles";
         if (styled)
         {
-            EXPECT_TRUE(styleBox(p.page).isVisible()) << name;
+            EXPECT_EQ(styleBox(p.page).getNumItems(), fxStyles(p.page).size()) << name;
         }
     }
     EXPECT_EQ(allParameters(), before) << "switching tabs changed a parameter";

@@ -60,8 +60,8 @@ public:
     bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
     // A left click with modifier keys (shift, ctrl, alt) held down around it.
     bool clickHolding(juce::Point<int> point, const juce::ModifierKeys& held);
-    // A left click on a point of a component in a window of its own, such as an open popup menu;
-    // it returns once that component saw the button go down and up (or went away on the click).
+    // A left click on a point of a component in a window of its own, such as an item of an open
+    // popup menu; it returns once that window saw the button go down and up (or closed on it).
     bool clickOn(juce::Component& other, juce::Point<int> point);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
