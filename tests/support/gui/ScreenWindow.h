@@ -58,6 +58,11 @@ public:
     bool release(int button = 1);
     bool click(juce::Point<int> point, int button = 1);
     bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
+    // A left click with modifier keys (shift, ctrl, alt) held down around it.
+    bool clickHolding(juce::Point<int> point, const juce::ModifierKeys& held);
+    // A left click on a point of a component in a window of its own, such as an item of an open
+    // popup menu; it returns once that window saw the button go down and up (or closed on it).
+    bool clickOn(juce::Component& other, juce::Point<int> point);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
     // Each key of the text (lower-case letters, digits, space).
@@ -90,6 +95,8 @@ private:
     float scale() const; // screen pixels per unit of the content
     XServer::Point toScreen(const juce::Component& inWindow, juce::Point<int> point) const;
     bool sendKey(unsigned long keysym, int juceKeyCode, bool down);
+    // The modifier keys' keysyms, pressed (down) or released in reverse order.
+    void holdModifiers(const juce::ModifierKeys& mods, bool down);
 
     juce::Component& shown;
     XServer x; // first: without a display nothing else is made
