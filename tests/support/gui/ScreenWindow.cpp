@@ -239,21 +239,6 @@ bool ScreenWindow::clickIn(juce::Component& component, juce::Point<int> point)
     return runUntil([] { return ! juce::ModifierKeys::currentModifiers.isLeftButtonDown(); });
 }
 
-bool ScreenWindow::focusOn(juce::Component& component)
-{
-    auto* other = component.getTopLevelComponent()->getPeer();
-    if (! onDisplay || other == nullptr)
-        return false;
-    if (! runUntil([&] { return x.isViewable(reinterpret_cast<unsigned long>(other->getNativeHandle())); }))
-        return false;
-    x.focus(reinterpret_cast<unsigned long>(other->getNativeHandle()));
-    return runUntil([&] {
-        if (other->isFocused() && ! component.hasKeyboardFocus(true))
-            component.grabKeyboardFocus();
-        return component.hasKeyboardFocus(true);
-    });
-}
-
 ScreenCapture ScreenWindow::snapshot()
 {
     if (! onDisplay)
