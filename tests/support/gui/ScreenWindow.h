@@ -60,7 +60,7 @@ public:
     bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
-    // Each key of the text (lower-case letters, digits, space).
+    // Each key of the text (letters, capitals with shift, digits, space and the punctuation of paths).
     bool type(const juce::String& text);
 
     // Other top-level windows the content opens (pop-up menus, dialogs): a click on a point of a
