@@ -599,3 +599,96 @@ TEST_F(FilesMenuOnScreen, AFolderThatCannotBeMadeCannotBeOpened)
     EXPECT_EQ(folder.loadFileAsString(), "not a folder");
 }
 } // namespace
+
+namespace
+{
+// Two instances of the instrument in one process, each with its editor, on one preset folder.
+struct TwoEditorsOnScreen : PresetDialogsOnScreen
+{
+    std::unique_ptr<AcousticProcessor> secondProcessor = std::make_unique<AcousticProcessor>(folder);
+    std::unique_ptr<BarEditor> second = std::make_unique<BarEditor>(*secondProcessor);
+
+    // The windows open at one place; the second moves to the first's right, so clicks reach each.
+    static void besideTheFirst(ScreenWindow& window)
+    {
+        window.window().setTopLeftPosition(620, 90);
+        ScreenWindow::runUntil([&] { return window.window().getScreenPosition().x == 620; });
+        ScreenWindow::runUntil([] { return false; }, 100);
+    }
+
+    // Saves name through a bar's dialog up to its last question; false when a step fails.
+    bool saveThrough(BarEditor& e, ScreenWindow& window, const juce::String& name)
+    {
+        // Straight after another window's dialog has closed, the window's own listener misses the
+        // pointer's arrival; JUCE's mouse state does not.
+        EXPECT_TRUE(window.clickIn(e.bar.saveAsButton(), centre(e.bar.saveAsButton())));
+        juce::AlertWindow* dialog = nullptr;
+        EXPECT_TRUE(ScreenWindow::runUntil([&] { return (dialog = e.bar.openDialog()) != nullptr && dialog->isShowing(); }));
+        if (dialog == nullptr)
+            return false;
+        auto* field = dialog->getTextEditor("name");
+        auto* save = button(*dialog, "Save");
+        if (field == nullptr || save == nullptr)
+            return false;
+        EXPECT_TRUE(window.clickIn(*field, centre(*field)));
+        EXPECT_TRUE(window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)));
+        EXPECT_TRUE(window.type(name));
+        EXPECT_EQ(field->getText(), name);
+        return window.clickIn(*save, centre(*save));
+    }
+};
+
+TEST_F(TwoEditorsOnScreen, APresetSavedInOneAppearsInTheOtherAtItsNextFolderCheck)
+{
+    makeEditor();
+    ScreenWindow firstWindow(*editor);
+    ScreenWindow secondWindow(*second);
+    besideTheFirst(secondWindow);
+    ASSERT_EQ(second->bar.comboBox().getNumItems(), 11);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(saveThrough(*editor, firstWindow, "shared"));
+    ASSERT_TRUE(comboShows(1000, "shared"));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return second->bar.comboBox().getNumItems() == 12; }, 15000));
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    RecordProperty("otherEditorMs", (int)took);
+    EXPECT_LE(took, 9000u);
+    EXPECT_EQ(second->bar.comboBox().getItemText(11), "shared");
+    EXPECT_EQ(second->bar.comboBox().getSelectedId(), 0) << "the other instance's sound stays";
+}
+
+// Both users type the same new name and save: the second to confirm finds the file the first
+// wrote and is asked before replacing it; the folder ends with one complete preset, the second's.
+TEST_F(TwoEditorsOnScreen, SavingOneNameThroughBothBarsLeavesOneValidFile)
+{
+    makeEditor();
+    ScreenWindow firstWindow(*editor);
+    ScreenWindow secondWindow(*second);
+    besideTheFirst(secondWindow);
+    processor->setParameter("strum", 111.0f);
+    secondProcessor->setParameter("strum", 222.0f);
+
+    ASSERT_TRUE(saveThrough(*editor, firstWindow, "both"));
+    // A modal dialog takes every click until it has closed.
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return editor->bar.openDialog() == nullptr; }));
+    ASSERT_TRUE(saveThrough(*second, secondWindow, "both"));
+    juce::AlertWindow* question = nullptr;
+    ASSERT_TRUE(ScreenWindow::runUntil([&] {
+        return (question = second->bar.openDialog()) != nullptr && question->getName() == "Replace saved preset?";
+    }));
+    auto* replace = button(*question, "Replace");
+    ASSERT_NE(replace, nullptr);
+    ASSERT_TRUE(secondWindow.clickIn(*replace, centre(*replace)));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return second->bar.openDialog() == nullptr; }));
+
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*");
+    ASSERT_EQ(files.size(), 1) << "no temporary file is left either";
+    GuitarPresets::Entry entry;
+    juce::ValueTree tree;
+    ASSERT_TRUE(processor->presetStore().read(files[0], entry, tree).wasOk());
+    EXPECT_EQ(entry.name, "both");
+    EXPECT_EQ(tree.getChildWithProperty("id", "strum").getProperty("value").toString().getDoubleValue(), 222.0);
+    EXPECT_EQ(editor->bar.openMessage(), nullptr);
+    EXPECT_EQ(second->bar.openMessage(), nullptr);
+}
+} // namespace
