@@ -692,3 +692,24 @@ TEST_F(TwoEditorsOnScreen, SavingOneNameThroughBothBarsLeavesOneValidFile)
     EXPECT_EQ(second->bar.openMessage(), nullptr);
 }
 } // namespace
+
+namespace
+{
+// The README's picture of the open combo: the factory sounds, then My presets with the current
+// one edited. Written into the build folder (see the README).
+TEST_F(PresetBarOnScreen, Screenshot)
+{
+    presetsInFolder({"Campfire Strum", "Late Night Nylon", "Slide Blues"});
+    ASSERT_TRUE(processor->presetStore().load(folder.getChildFile("Late Night Nylon.kacoustic")).isEmpty());
+    processor->setParameter("reverb", 40.0f);
+    makeEditor();
+    editor->setSize(420, 580);
+    ScreenWindow window(*editor);
+    ASSERT_TRUE(comboShows(1001, "Late Night Nylon *"));
+    ASSERT_TRUE(window.click(at(combo())));
+    auto* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(savePng(pictureWith(*editor, menu), "preset-bar-open-combo.png"));
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+} // namespace

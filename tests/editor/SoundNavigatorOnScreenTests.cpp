@@ -207,3 +207,19 @@ TEST_F(SoundNavigatorOnScreen, AClickedResultClosesThePanelAndLoadsIt)
     }
 }
 } // namespace
+
+namespace
+{
+// The README's picture of the search with a filter typed.
+TEST_F(SoundNavigatorOnScreen, Screenshot)
+{
+    select("Nylon Lead");
+    ScreenWindow window(*editor);
+    auto* panel = openSearch(window);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(window.type("lead"));
+    ASSERT_EQ(panel->matches().size(), 3u);
+    window.snapshot(); // lets pending repaints land
+    EXPECT_TRUE(savePng(pictureWith(*editor, nullptr), "sound-search-lead.png"));
+}
+} // namespace
