@@ -156,7 +156,11 @@ bool ScreenWindow::release(int button)
     const auto before = seen.ups;
     x.button(button, false);
     buttonDown = false;
-    return runUntil([this, before] { return seen.ups > before; });
+    // A press may close what it pressed (a list row that ends its pop-up): JUCE then delivers the
+    // release to no component, but its button state still shows the release arrived.
+    return runUntil([this, before] {
+        return seen.ups > before || ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    });
 }
 
 bool ScreenWindow::click(juce::Point<int> point, int button)
@@ -253,8 +257,12 @@ bool ScreenWindow::pressKey(const juce::KeyPress& key)
 bool ScreenWindow::type(const juce::String& text)
 {
     for (const auto character : text)
-        if (! pressKey(juce::KeyPress(static_cast<int>(character))))
+    {
+        const bool capital = character >= 'A' && character <= 'Z';
+        const juce::ModifierKeys mods(capital ? juce::ModifierKeys::shiftModifier : 0);
+        if (! pressKey(juce::KeyPress(static_cast<int>(character), mods, 0)))
             return false;
+    }
     return true;
 }
 
@@ -285,21 +293,6 @@ bool ScreenWindow::clickIn(juce::Component& component, juce::Point<int> point)
         return false;
     x.button(1, false);
     return runUntil([] { return ! juce::ModifierKeys::currentModifiers.isLeftButtonDown(); });
-}
-
-bool ScreenWindow::focusOn(juce::Component& component)
-{
-    auto* other = component.getTopLevelComponent()->getPeer();
-    if (! onDisplay || other == nullptr)
-        return false;
-    if (! runUntil([&] { return x.isViewable(reinterpret_cast<unsigned long>(other->getNativeHandle())); }))
-        return false;
-    x.focus(reinterpret_cast<unsigned long>(other->getNativeHandle()));
-    return runUntil([&] {
-        if (other->isFocused() && ! component.hasKeyboardFocus(true))
-            component.grabKeyboardFocus();
-        return component.hasKeyboardFocus(true);
-    });
 }
 
 ScreenCapture ScreenWindow::snapshot()

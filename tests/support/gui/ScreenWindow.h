@@ -65,15 +65,13 @@ public:
     bool clickOn(juce::Component& other, juce::Point<int> point);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
-    // Each key of the text (lower-case letters, digits, space).
+    // Each key of the text (letters, capitals with shift, digits, space and the punctuation of paths).
     bool type(const juce::String& text);
 
-    // Other top-level windows the content opens (pop-up menus, dialogs). A click on a point of a
-    // component in one, returned once JUCE has seen the button go down and up; and the keyboard
-    // focus for the window a component is in, as a window manager gives it to the window a user
-    // picks, returned once the component has it.
+    // Other top-level windows the content opens (pop-up menus, dialogs): a click on a point of a
+    // component in one, returned once JUCE has seen the button go down and up. A click is also
+    // how such a window gets the keyboard: JUCE gives its window the focus on a click.
     bool clickIn(juce::Component& component, juce::Point<int> point);
-    bool focusOn(juce::Component& component);
 
     // The content as it paints itself, at the window's scale (empty when the window never showed).
     ScreenCapture snapshot();
