@@ -404,3 +404,24 @@ TEST_F(InstrumentViewOnScreen, LocateSamplesOpensAChooserThatClosesWithTheView)
     EXPECT_TRUE(ScreenWindow::runUntil([] { return openChooser() == nullptr && !instrumentviewtest::modalOpen(); }));
 }
 } // namespace
+
+namespace
+{
+// A hidden window's view skips its ticks; shown again, it catches up at once.
+TEST_F(InstrumentViewOnScreen, AHiddenWindowPollsNothing)
+{
+    auto& p = processor();
+    ScreenWindow window(*view);
+    auto& steel = find<juce::Button>("steel");
+    window.window().setVisible(false);
+    ASSERT_NE(view->getPeer(), nullptr);
+    ASSERT_FALSE(view->isShowing());
+    p.setParameter("mode", 1.0f);
+    view->timerCallback();
+    EXPECT_FALSE(steel.getToggleState());
+    EXPECT_TRUE(find("style").isEnabled());
+
+    window.window().setVisible(true);
+    EXPECT_TRUE(within([&] { return steel.getToggleState() && !find("style").isEnabled(); }));
+}
+} // namespace
