@@ -4,6 +4,8 @@
 #include "editor/AcousticEditor.h"
 #include "support/InstrumentViewFixture.h"
 
+#include <type_traits>
+
 using namespace acoustic;
 using instrumentviewtest::ViewOnScreen;
 
@@ -269,10 +271,7 @@ TEST_F(InstrumentViewOnScreen, FollowsTheProcessorWithinATick)
     p.tempoForTests().store(133.27);
     EXPECT_TRUE(within([&] { return find<juce::Label>("host-tempo").getText() == "133.3 bpm"; }));
 }
-} // namespace
 
-namespace
-{
 // The picture in docs/: the nylon guitar, C major chosen and strummed, its strings still sounding.
 TEST_F(InstrumentViewOnScreen, Screenshot)
 {
@@ -292,10 +291,7 @@ TEST_F(InstrumentViewOnScreen, Screenshot)
     ASSERT_TRUE(folder.createDirectory());
     EXPECT_TRUE(shown.savePng(folder.getChildFile("instrument-view.png")));
 }
-} // namespace
 
-namespace
-{
 TEST_F(InstrumentViewOnScreen, OpenAboutOverlayKeepsTheKeysButTab)
 {
     auto& p = processor();
@@ -330,21 +326,35 @@ TEST_F(InstrumentViewOnScreen, OpenAboutOverlayKeepsTheKeysButTab)
     ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_EQ(p.pendingCommands(), 1);
 }
-} // namespace
 
-namespace
-{
 template <typename T>
-T* findIn(juce::Component& root)
+T* findIn(juce::Component& root, const juce::String& text)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (auto* found = findIn<T>(*child))
-            return found;
+        auto* found = dynamic_cast<T*>(child);
+        if (found != nullptr)
+        {
+            if constexpr (std::is_base_of_v<juce::Button, T>)
+            {
+                if (text.isEmpty() || found->getButtonText() == text)
+                    return found;
+            }
+            else
+            {
+                return found;
+            }
+        }
+        if (auto* inner = findIn<T>(*child, text))
+            return inner;
     }
     return nullptr;
+}
+
+template <typename T>
+T* findIn(juce::Component& root)
+{
+    return findIn<T>(root, {});
 }
 
 // The sound navigator opens over the editor that encloses the view, from the view's keyboard.
@@ -363,10 +373,7 @@ TEST_F(InstrumentViewOnScreen, CtrlFOpensTheSoundNavigator)
     EXPECT_TRUE(ScreenWindow::runUntil([&] { return findIn<juce::CallOutBox>(editor) != nullptr; }));
     EXPECT_EQ(processor().pendingCommands(), 0);
 }
-} // namespace
 
-namespace
-{
 TEST_F(InstrumentViewOnScreen, ChordToneButtonsSwitchTheirString)
 {
     auto& p = processor();
@@ -392,6 +399,37 @@ juce::Component* openChooser()
     return nullptr;
 }
 
+// The folder typed into the chooser and opened becomes the remembered sample folder.
+TEST_F(InstrumentViewOnScreen, LocateSamplesRemembersTheChosenFolder)
+{
+    const auto folder = sample_test::generatedQuickSet();
+    const auto remembered = SampleLibrary::pathFile();
+    remembered.deleteFile();
+    ScreenWindow window(*view);
+    ASSERT_TRUE(within([&] { return find("locate-samples").isEnabled(); }));
+    ASSERT_TRUE(window.click(centre(find("locate-samples"))));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return openChooser() != nullptr; }));
+    auto& dialog = *openChooser();
+    auto* browser = findIn<juce::FileBrowserComponent>(dialog, {});
+    ASSERT_NE(browser, nullptr);
+    auto* filename = findIn<juce::TextEditor>(*browser, {});
+    ASSERT_NE(filename, nullptr);
+
+    // Typed and entered, the folder becomes the one the chooser shows; "Open" takes it.
+    ASSERT_TRUE(window.clickIn(*filename, filename->getLocalBounds().getCentre()));
+    ASSERT_TRUE(window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_TRUE(window.type(folder.getFullPathName()));
+    ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return browser->getRoot() == folder; }));
+    auto* open = findIn<juce::TextButton>(dialog, "Open");
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(window.clickIn(*open, open->getLocalBounds().getCentre()));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return openChooser() == nullptr; }));
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return remembered.loadFileAsString().trim() == folder.getFullPathName(); }))
+        << remembered.loadFileAsString();
+    EXPECT_EQ(processor().sampleLibrary().root(), folder);
+}
+
 TEST_F(InstrumentViewOnScreen, LocateSamplesOpensAChooserThatClosesWithTheView)
 {
     ScreenWindow window(*view);
@@ -403,10 +441,7 @@ TEST_F(InstrumentViewOnScreen, LocateSamplesOpensAChooserThatClosesWithTheView)
     view.reset();
     EXPECT_TRUE(ScreenWindow::runUntil([] { return openChooser() == nullptr && !instrumentviewtest::modalOpen(); }));
 }
-} // namespace
 
-namespace
-{
 // A hidden window's view skips its ticks; shown again, it catches up at once.
 TEST_F(InstrumentViewOnScreen, AHiddenWindowPollsNothing)
 {
