@@ -459,4 +459,23 @@ TEST_F(InstrumentViewOnScreen, AHiddenWindowPollsNothing)
     window.window().setVisible(true);
     EXPECT_TRUE(within([&] { return steel.getToggleState() && !find("style").isEnabled(); }));
 }
+// Switching off a string the chord does not sound changes no chord, yet the header's box for it
+// dims on screen: the polling repaints the indicators for the string switch alone.
+TEST_F(InstrumentViewOnScreen, SwitchingOffASilentStringDimsItsIndicator)
+{
+    auto& p = processor();
+    ASSERT_LT(p.selectedShape().frets[0], 0); // C major leaves the low E out
+    ScreenWindow window(*view);
+    const auto brightestOfLowE = [&] {
+        const auto shown = window.screen();
+        float best = 0.0f;
+        for (int y = 83; y < 99; ++y)
+            for (int x = 32; x < 66; ++x)
+                best = std::max(best, shown.at({x, y}).getPerceivedBrightness());
+        return best;
+    };
+    ASSERT_GT(brightestOfLowE(), 0.8f); // "E2" in ink
+    p.setParameter("stringLowE", 0.0f);
+    EXPECT_TRUE(within([&] { return brightestOfLowE() < 0.6f; }));
+}
 } // namespace
