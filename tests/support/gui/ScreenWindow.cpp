@@ -30,7 +30,7 @@ bool endsWith(const std::string& text, const std::string& end)
 } // namespace
 
 ScreenWindow::ScreenWindow(juce::Component& content)
-    : shown(content), frame("Kelmo test window", juce::Colours::darkslategrey, 0, true)
+    : shown(content), frame("Kelmo test window", background, 0, true)
 {
     if (const auto* test = testing::UnitTest::GetInstance()->current_test_info())
     {
@@ -171,6 +171,27 @@ bool ScreenWindow::drag(const std::vector<juce::Point<int>>& path, int button)
         if (! moveTo(path[i]))
             return false;
     return release(button);
+}
+
+bool ScreenWindow::dragThrough(const std::vector<juce::Point<int>>& path, int button)
+{
+    if (! onDisplay || path.empty())
+        return false;
+    const auto step = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    x.movePointer(toScreen(path.front()));
+    step();
+    x.button(button, true);
+    buttonDown = true;
+    step();
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        x.movePointer(toScreen(path[i]));
+        step();
+    }
+    x.button(button, false);
+    buttonDown = false;
+    step();
+    return true;
 }
 
 bool ScreenWindow::sendKey(unsigned long keysym, int juceKeyCode, bool down)
