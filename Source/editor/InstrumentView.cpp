@@ -34,7 +34,9 @@ void quietLabel(juce::Label& label, juce::Font f, juce::Colour colour)
 }
 } // namespace
 
-InstrumentView::InstrumentView(AcousticProcessor& owner) : processor(owner), fretboard(owner)
+InstrumentView::InstrumentView(AcousticProcessor& owner)
+    : processor(owner), fretboard(owner), effects(owner), about(gold, "Nylon & Steel String Acoustic Guitar"),
+      presetBar(owner.presetStore(), [this](int index) { processor.loadPreset(index); })
 {
     setLookAndFeel(&look);
     setSize(width, height);
@@ -51,11 +53,14 @@ InstrumentView::InstrumentView(AcousticProcessor& owner) : processor(owner), fre
     // The voicing list follows the parameter, whoever sets it: the box selects by position.
     voicingBox.onChange = [this] {
         if (voicingBox.getSelectedId() >= 1)
+        {
             processor.setParameter("voicing", (float)voicingBox.getSelectedItemIndex());
+            refreshShapes();
+        }
     };
     if (auto* voicing = processor.parameters().getParameter("voicing"))
     {
-        voicingAttachment = std::make_unique<juce::ParameterAttachment>(*voicing, [this](float) { refreshShapes(); });
+        voicingAttachment = std::make_unique<juce::ParameterAttachment>(*voicing, [this](float) { triggerAsyncUpdate(); });
         voicingAttachment->sendInitialUpdate();
     }
 
@@ -69,7 +74,13 @@ InstrumentView::InstrumentView(AcousticProcessor& owner) : processor(owner), fre
 InstrumentView::~InstrumentView()
 {
     stopTimer();
+    cancelPendingUpdate();
     setLookAndFeel(nullptr);
+}
+
+void InstrumentView::handleAsyncUpdate()
+{
+    refreshShapes();
 }
 
 void InstrumentView::place(juce::Component& c, const juce::String& id, int x, int y, int w, int h)
@@ -82,6 +93,11 @@ void InstrumentView::place(juce::Component& c, const juce::String& id, int x, in
 
 void InstrumentView::buildHeader()
 {
+    place(about.launcher, {}, 230, 39, 92, 32);
+    // Hidden, over the whole view; opening it brings it to the front.
+    about.setBounds(getLocalBounds());
+    addChildComponent(about);
+    place(presetBar, {}, 917, 7, 214, 98);
     place(nylon, "nylon", 380, 33, 138, 43);
     place(steel, "steel", 526, 33, 178, 43);
     nylon.onClick = [this] { processor.setParameter("mode", 0.0f); };
@@ -101,6 +117,7 @@ void InstrumentView::buildTransport()
     place(divisionBox, "division", 820, 431, 112, 33);
     place(tempoLabel, "host-tempo", 944, 435, 145, 25);
     place(midiModeBox, "midi-mode", 1118, 431, 178, 33);
+    place(effects, {}, 826, 486, 470, 326);
     useHand({&strumDown, &strumUp, &pickChord, &stop, &autoPick});
     quietLabel(tempoLabel, font(12.0f, false), ink);
 
@@ -131,11 +148,18 @@ void InstrumentView::buildTransport()
     bindCombo(divisionBox, "division", false);
     bindCombo(midiModeBox, "midiMode", false);
 
-    autoPickAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(processor.parameters(), "arp", autoPick);
-    // The attachment's own click handler has toggled "arp" before this one runs.
+    // A button attachment would run the click handler for the host's changes of "arp" as well,
+    // and automating auto pick would then also change the stroke.
+    if (auto* arp = processor.parameters().getParameter("arp"))
+    {
+        autoPickAttachment = std::make_unique<juce::ParameterAttachment>(
+            *arp, [this](float on) { autoPick.setToggleState(on >= 0.5f, juce::dontSendNotification); });
+        autoPickAttachment->sendInitialUpdate();
+    }
     autoPick.onClick = [this] {
-        if (autoPick.getToggleState())
+        const bool on = autoPick.getToggleState();
+        processor.setParameter("arp", on ? 1.0f : 0.0f);
+        if (on)
             processor.setParameter("stroke", 2.0f);
     };
 }
@@ -210,7 +234,7 @@ void InstrumentView::buildPerformancePanel()
     place(styleBox, "style", 578, 568, 209, 31);
     place(letRing, "let-ring", 446, 787, 155, 26);
     place(smoothChanges, "smooth-changes", 610, 787, 190, 26);
-    useHand({&playingPage, &tuningPage, &letRing, &smoothChanges});
+    useHand({&letRing, &smoothChanges});
     playingPage.onClick = [this] { showPerformancePage(0); };
     tuningPage.onClick = [this] { showPerformancePage(1); };
 
@@ -281,7 +305,10 @@ void InstrumentView::buildTuningControls()
                 if (box.getSelectedId() < 1)
                     return;
                 processor.setParameter(id, (float)(lowest + box.getSelectedItemIndex()));
+                // refreshShapes records the new strings as shown, so the polling would not list
+                // the tunings again: the matching one ("Drop D") is selected here.
                 refreshShapes();
+                refreshTunings();
             };
             attachment->sendInitialUpdate();
             attachments.push_back(std::move(attachment));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/EffectsPanel.h"
 #include "editor/Fretboard.h"
+#include "editor/GuitarPresetBar.h"
 #include "editor/Look.h"
+#include "kelmo/InstrumentAbout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,14 +18,14 @@ namespace acoustic
 class AcousticProcessor;
 
 // The editor's one page on a fixed 1320 x 850 canvas (the editor window scales it): the header
-// with the guitar choice and the meter, the fretboard, the strum and pick buttons, the chord
-// library panel with its search field, the performance panel with its Playing and Tuning pages
-// and the status line. Every position is set once, here; nothing lays out again.
+// with the guitar choice, the preset bar and the meter, the fretboard, the strum and pick
+// buttons, the chord library panel with its search field, the performance panel with its Playing
+// and Tuning pages, the effects panel, the status line and the about overlay. Every position is set once, here; nothing lays out again.
 //
 // It writes to the instrument only through parameters (as host gestures), commands posted to the
 // processor's queue and the processor's message-thread operations, and it learns what the audio
 // thread does by polling 24 times a second, repainting only what changed. Message thread.
-class InstrumentView : public juce::Component, public juce::Timer
+class InstrumentView : public juce::Component, public juce::Timer, private juce::AsyncUpdater
 {
 public:
     static constexpr int width = 1320, height = 850;
@@ -92,6 +95,10 @@ private:
     // Adds a control to the view at its place on the canvas.
     void place(juce::Component& c, const juce::String& id, int x, int y, int w, int h);
 
+    // A voicing set elsewhere: listed once the parameter has told all its listeners, because
+    // until then the tree's values, which the chord queries read, still hold the old voicing.
+    void handleAsyncUpdate() override;
+
     void post(int kind);
     void stepVoicing(int step);
     void locateSamples();
@@ -119,6 +126,9 @@ private:
     AcousticProcessor& processor;
     AcousticLook look;
     Fretboard fretboard;
+    EffectsPanel effects;
+    kelmo::InstrumentAbout about;
+    GuitarPresetBar presetBar;
 
     juce::TextButton nylon{"NYLON"}, steel{"STEEL ACOUSTIC"}, strumDown{"Strum down"}, strumUp{"Strum up"},
         pickChord{"Pick chord"}, stop{"Stop"}, previousVoicing{"<"}, nextVoicing{">"},
@@ -137,8 +147,9 @@ private:
     std::vector<std::unique_ptr<Dial>> dials;
     std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
     std::unique_ptr<juce::ParameterAttachment> voicingAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoPickAttachment, letRingAttachment,
-        smoothChangesAttachment;
+    // Auto pick's toggle follows "arp" without a click, so that only the player's click picks.
+    std::unique_ptr<juce::ParameterAttachment> autoPickAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> letRingAttachment, smoothChangesAttachment;
 
     // Open dialogs belong to the view, so closing the editor closes them and no callback outlives it.
     std::unique_ptr<juce::FileChooser> folderChooser;

@@ -22,6 +22,7 @@ void InstrumentView::stepVoicing(int step)
     if (n < 1)
         return;
     processor.setParameter("voicing", (float)((n + voicingBox.getSelectedItemIndex() + step) % n));
+    refreshShapes();
 }
 
 void InstrumentView::showPerformancePage(int page)
@@ -80,6 +81,19 @@ void InstrumentView::showWarning(const juce::String& title, const juce::String& 
 
 bool InstrumentView::keyPressed(const juce::KeyPress& key)
 {
+    // The open about overlay takes every key but Tab (and Shift-Tab), which walk its controls.
+    if (about.isVisible())
+    {
+        if (key == juce::KeyPress::escapeKey)
+            about.close();
+        return key.getKeyCode() != juce::KeyPress::tabKey;
+    }
+    // Letters arrive in either case, by platform and modifiers.
+    if (key.getModifiers().isCommandDown() && juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode()) == 'F')
+    {
+        presetBar.soundNavigator().show();
+        return true;
+    }
     // Typing a chord name never plays or stops anything.
     if (chordSearch.hasKeyboardFocus(true))
         return false;

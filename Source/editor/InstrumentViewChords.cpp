@@ -130,6 +130,9 @@ void InstrumentView::saveTuning()
     dialog = std::make_unique<juce::AlertWindow>("Save tuning", "Give this six-string tuning a name.",
                                                  juce::MessageBoxIconType::NoIcon, this);
     dialog->addTextEditor("name", "My tuning", "Name", false);
+    // The dialog's buttons come first in its focus order; the name is what the player types.
+    if (auto* name = dialog->getTextEditor("name"))
+        name->setExplicitFocusOrder(1);
     dialog->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     dialog->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     dialog->enterModalState(

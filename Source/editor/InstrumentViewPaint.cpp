@@ -2,6 +2,7 @@
 // and its 24 Hz polling, which repaints only the rectangles whose content changed.
 #include "editor/InstrumentView.h"
 
+#include "editor/LevelMeter.h"
 #include "plugin/Processor.h"
 
 #include <cmath>
@@ -13,26 +14,12 @@ namespace
 const juce::Rectangle<int> headerArea{0, 0, InstrumentView::width, 112};
 const juce::Rectangle<int> stringIndicatorArea{24, 76, 332, 30};
 const juce::Rectangle<int> meterArea{1155, 12, 148, 94};
-constexpr int meterSegments = 23;
-
-// The output peak in dB, floored at -100 (silence included).
-float peakDecibels(float peak)
-{
-    return peak > 0.0f ? std::max(-100.0f, 20.0f * std::log10(peak)) : -100.0f;
-}
 
 void text(juce::Graphics& g, const juce::String& s, juce::Colour colour, juce::Font f, juce::Rectangle<int> area)
 {
     g.setColour(colour);
     g.setFont(f);
     g.drawText(s, area, juce::Justification::centredLeft, false);
-}
-
-juce::Colour segmentColour(int segment)
-{
-    if (segment >= 21)
-        return juce::Colour{0xFFFF856F};
-    return segment >= 18 ? gold : teal;
 }
 } // namespace
 
@@ -90,19 +77,15 @@ void InstrumentView::paintMeter(juce::Graphics& g) const
 {
     text(g, "MASTER", muted, font(13.0f, true), {1160, 11, 136, 21});
 
-    const float level = peakDecibels(processor.outputPeak());
-    for (int i = 0; i < meterSegments; ++i)
+    const float peak = processor.outputPeak();
+    const float level = levelmeter::decibels(peak);
+    for (int i = 0; i < levelmeter::segments; ++i)
     {
-        const bool lit = level >= (float)(2 * i - 46);
-        g.setColour(lit ? segmentColour(i) : ink.withAlpha(0.12f));
+        g.setColour(levelmeter::lit(level, i) ? levelmeter::colour(i) : ink.withAlpha(0.12f));
         g.fillRoundedRectangle(1160.0f + 6.0f * (float)i, 39.0f, 4.0f, 12.0f, 1.0f);
     }
-    text(g, level <= -99.9f ? juce::String("-inf dBFS") : juce::String(level, 1) + " dBFS", ink, font(14.0f, false),
-         {1160, 54, 136, 21});
-
-    const int voices = processor.activeVoices();
-    text(g, juce::String(voices) + (voices == 1 ? " voice" : " voices"), muted, font(13.0f, false),
-         {1160, 78, 136, 22});
+    text(g, levelmeter::levelText(peak), ink, font(14.0f, false), {1160, 54, 136, 21});
+    text(g, levelmeter::voicesText(processor.activeVoices()), muted, font(13.0f, false), {1160, 78, 136, 22});
 }
 
 void InstrumentView::paintCaptions(juce::Graphics& g) const
@@ -207,7 +190,7 @@ void InstrumentView::pollStrings()
 void InstrumentView::pollMeter()
 {
     const float peak = processor.outputPeak();
-    const int tenths = peak <= 0.0f ? -1000 : (int)std::lround(peakDecibels(peak) * 10.0f);
+    const int tenths = peak <= 0.0f ? -1000 : (int)std::lround(levelmeter::decibels(peak) * 10.0f);
     const int voices = processor.activeVoices();
     if (tenths != shown.levelTenths || voices != shown.voices)
     {

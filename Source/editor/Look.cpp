@@ -104,7 +104,7 @@ void section(juce::Graphics& g, juce::Rectangle<float> area, const juce::String&
 {
     g.setColour(panel);
     g.fillRoundedRectangle(area, 12.0f);
-    g.setColour(juce::Colour{0xFF38433B});
+    g.setColour(sectionOutline);
     g.drawRoundedRectangle(area, 12.0f, 1.0f);
 
     g.setColour(gold);

@@ -13,6 +13,7 @@ inline const juce::Colour ink{0xFFF0EADE};        // normal text
 inline const juce::Colour muted{0xFFAEB6B8};      // captions, hints, status lines
 inline const juce::Colour gold{0xFFDFB67D};       // main accent
 inline const juce::Colour teal{0xFF9CBFB5};       // secondary accent
+inline const juce::Colour sectionOutline{0xFF38433B}; // the frame of a titled panel
 
 // The fretboard's own set: near namesakes of the main set, with slightly different values.
 inline const juce::Colour light{0xFFF0EADE};

@@ -223,6 +223,58 @@ bool ScreenWindow::pressKey(const juce::KeyPress& key)
     return delivered;
 }
 
+bool ScreenWindow::type(const juce::String& text)
+{
+    for (const auto character : text)
+        if (! pressKey(juce::KeyPress(static_cast<int>(character))))
+            return false;
+    return true;
+}
+
+bool ScreenWindow::clickIn(juce::Component& component, juce::Point<int> point)
+{
+    auto* top = component.getTopLevelComponent();
+    auto* other = top->getPeer();
+    if (! onDisplay || other == nullptr)
+        return false;
+    const auto otherScale = static_cast<float>(other->getPlatformScaleFactor()) * top->getDesktopScaleFactor();
+    const auto inWindow = top->getLocalPoint(&component, point.toFloat()) * otherScale;
+    const auto origin = x.rootPosition(reinterpret_cast<unsigned long>(other->getNativeHandle()));
+    const XServer::Point target{origin.x + juce::roundToInt(inWindow.x), origin.y + juce::roundToInt(inWindow.y)};
+
+    // Events for other windows pass no listener of this one: JUCE's mouse state tells when they
+    // have arrived.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto expected = component.localPointToGlobal(point.toFloat());
+    const auto now = x.pointer();
+    if (now.x != target.x || now.y != target.y)
+    {
+        x.movePointer(target);
+        if (! runUntil([&] { return mouse.getScreenPosition().getDistanceFrom(expected) < 1.5f; }))
+            return false;
+    }
+    x.button(1, true);
+    if (! runUntil([] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }))
+        return false;
+    x.button(1, false);
+    return runUntil([] { return ! juce::ModifierKeys::currentModifiers.isLeftButtonDown(); });
+}
+
+bool ScreenWindow::focusOn(juce::Component& component)
+{
+    auto* other = component.getTopLevelComponent()->getPeer();
+    if (! onDisplay || other == nullptr)
+        return false;
+    if (! runUntil([&] { return x.isViewable(reinterpret_cast<unsigned long>(other->getNativeHandle())); }))
+        return false;
+    x.focus(reinterpret_cast<unsigned long>(other->getNativeHandle()));
+    return runUntil([&] {
+        if (other->isFocused() && ! component.hasKeyboardFocus(true))
+            component.grabKeyboardFocus();
+        return component.hasKeyboardFocus(true);
+    });
+}
+
 ScreenCapture ScreenWindow::snapshot()
 {
     if (! onDisplay)

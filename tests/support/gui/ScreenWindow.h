@@ -62,6 +62,15 @@ public:
     bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
+    // Each key of the text (lower-case letters, digits, space).
+    bool type(const juce::String& text);
+
+    // Other top-level windows the content opens (pop-up menus, dialogs). A click on a point of a
+    // component in one, returned once JUCE has seen the button go down and up; and the keyboard
+    // focus for the window a component is in, as a window manager gives it to the window a user
+    // picks, returned once the component has it.
+    bool clickIn(juce::Component& component, juce::Point<int> point);
+    bool focusOn(juce::Component& component);
 
     // For content that embeds another client's window (a hosted plug-in's editor), whose input
     // this process's JUCE never sees, so nothing can wait for it to arrive: presses at the
