@@ -145,10 +145,10 @@ TEST_F(AcousticEditorOnScreen, Screenshot)
     ASSERT_TRUE(window.click(centreOf(*editor, "strum-down")));
     for (int i = 0; i < 8; ++i)
         sounding->block();
-    int sounding_strings = 0;
+    int ringing = 0;
     for (int s = 0; s < 6; ++s)
-        sounding_strings += p.soundingFret(s) >= 0 ? 1 : 0;
-    EXPECT_GE(sounding_strings, 4);
+        ringing += p.soundingFret(s) >= 0 ? 1 : 0;
+    EXPECT_GE(ringing, 4);
     ScreenWindow::runUntil([] { return false; }, 300); // a few of the view's polling ticks
     const auto shown = window.snapshot();
     ASSERT_TRUE(shown.image.isValid());
