@@ -116,6 +116,9 @@ target_compile_definitions(kelmo_core PUBLIC
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=1)
+# The standalone application plays through a JACK server as well as through ALSA (JUCE loads
+# libjack when it runs, so the program starts without it).
+target_compile_definitions(kelmo_core PUBLIC JUCE_JACK=1)
 
 target_include_directories(kelmo_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
 

@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgl-dev mesa-common-dev lv2-dev
     googletest libgtest-dev libbenchmark-dev
-    libebur128-dev sox time xvfb xauth libxtst-dev
+    libebur128-dev sox time xvfb xauth libxtst-dev jackd2 xdotool
     fonts-open-sans
     clang libclang-rt-14-dev llvm locales
 )

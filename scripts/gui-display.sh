@@ -41,11 +41,12 @@ case "$action" in
         # be taken by every other test process, and would break them when it stops. Xvfb refuses a
         # number in use and exits, then the next is tried; -displayfd says when it accepts
         # connections. setsid and the redirections detach it from ctest, which would otherwise
-        # wait for its output to end.
+        # wait for its output to end. The screen holds, where the tests place it, a window around the
+        # largest editor a host may ask for (2000 x 1190): its pixels can be read back only on screen.
         for candidate in $(seq 90 189); do
             [ -e "/tmp/.X$candidate-lock" ] && continue
             : > "$number_file"
-            setsid Xvfb ":$candidate" -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp \
+            setsid Xvfb ":$candidate" -displayfd 3 -screen 0 2240x1400x24 -nolisten tcp \
                 3>"$number_file" </dev/null >"$log" 2>&1 &
             pid=$!
             for _ in $(seq 300); do

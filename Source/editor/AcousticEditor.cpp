@@ -8,10 +8,8 @@ AcousticEditor::AcousticEditor(AcousticProcessor& instrument)
     : juce::AudioProcessorEditor(instrument), view(instrument)
 {
     addAndMakeVisible(view);
+    setConstrainer(&limits);
     setResizable(true, true);
-    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
-    if (auto* limits = getConstrainer())
-        limits->setFixedAspectRatio(aspectRatio);
     setSize(InstrumentView::width, InstrumentView::height);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CanvasConstrainer.h"
 #include "editor/InstrumentView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,8 @@ class AcousticProcessor;
 
 // The plug-in's window as the host sees it. The instrument view is laid out once on its fixed
 // canvas and only scaled to the window, so every control keeps its place at any size; the window
-// keeps the canvas's aspect ratio within the limits below. Message thread.
+// keeps the canvas's aspect ratio within the limits below; a host that asks for a size gets the
+// largest that fits inside it. Message thread.
 class AcousticEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -28,6 +30,8 @@ public:
     void resized() override;
 
 private:
+    // First, so it outlives the view and the corner resizer that use it.
+    CanvasConstrainer limits{minWidth, minHeight, maxWidth, maxHeight, aspectRatio};
     InstrumentView view;
     // Outside the view (and its look), so tooltips draw with the default look.
     juce::TooltipWindow tooltips{this, tooltipDelayMs};

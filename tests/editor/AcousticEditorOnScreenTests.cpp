@@ -65,12 +65,15 @@ TEST_F(AcousticEditorSize, TheHostsRequestsEndInsideTheLimitsAtTheCanvasRatio)
                     {1500, 1000}, {1320, 850},  {1848, 1190}, {1100, 708}};
     for (const auto& r : requests)
     {
+        editor->setSize(1320, 850);
         editor->setBoundsConstrained({0, 0, r.width, r.height});
         const auto w = editor->getWidth(), h = editor->getHeight();
         const auto asked = juce::String(r.width) + " x " + juce::String(r.height) + " gave " +
                            juce::String(w) + " x " + juce::String(h);
         EXPECT_TRUE(w >= 1100 && w <= 1848 && h >= 708 && h <= 1190) << asked;
         EXPECT_LE(std::abs(double(w) - double(h) * 1320.0 / 850.0), 1.0) << asked;
+        // The whole canvas stays inside the area asked for, wherever the limits allow that.
+        EXPECT_TRUE(w <= std::max(r.width, 1100) && h <= std::max(r.height, 708)) << asked;
         // The canvas keeps its layout and is scaled to cover the window exactly.
         auto& view = viewOf(*editor);
         EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 1320, 850)) << asked;
@@ -82,6 +85,8 @@ TEST_F(AcousticEditorSize, TheHostsRequestsEndInsideTheLimitsAtTheCanvasRatio)
             EXPECT_EQ(juce::Point<int>(w, h), juce::Point<int>(r.width, r.height)) << "an allowed size stays";
         }
     }
+    editor->setBoundsConstrained({0, 0, 2000, 1000});
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 1553, 1000)) << "the largest that fits";
 }
 
 TEST_F(AcousticEditorOnScreen, AtTheSmallestSizeTheWholeViewShowsAndAClickHitsTheControlUnderIt)
@@ -140,10 +145,10 @@ TEST_F(AcousticEditorOnScreen, Screenshot)
     ASSERT_TRUE(window.click(centreOf(*editor, "strum-down")));
     for (int i = 0; i < 8; ++i)
         sounding->block();
-    int sounding_strings = 0;
+    int ringing = 0;
     for (int s = 0; s < 6; ++s)
-        sounding_strings += p.soundingFret(s) >= 0 ? 1 : 0;
-    EXPECT_GE(sounding_strings, 4);
+        ringing += p.soundingFret(s) >= 0 ? 1 : 0;
+    EXPECT_GE(ringing, 4);
     ScreenWindow::runUntil([] { return false; }, 300); // a few of the view's polling ticks
     const auto shown = window.snapshot();
     ASSERT_TRUE(shown.image.isValid());

@@ -1,3 +1,5 @@
+#include "support/gui/TestDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,8 +11,11 @@
 // remembered sample folder) and an LV2 host also searches ~/.lv2, where an installed copy of
 // the instrument may live. The host therefore runs with a home folder of its own, so it sees
 // exactly the bundles it was built with and never touches the user's files.
+//
+// Tests that open windows use the test display; JUCE connects to it once, when it starts.
 int main(int argc, char** argv)
 {
+    adoptTestDisplay();
     testing::InitGoogleTest(&argc, argv);
 
     // mkdtemp names and creates the folder in one step: CTest runs several host processes at

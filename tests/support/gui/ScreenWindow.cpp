@@ -31,7 +31,7 @@ bool endsWith(const std::string& text, const std::string& end)
 } // namespace
 
 ScreenWindow::ScreenWindow(juce::Component& content)
-    : shown(content), frame("Kelmo test window", juce::Colours::darkslategrey, 0, true)
+    : shown(content), frame("Kelmo test window", background, 0, true)
 {
     if (const auto* test = testing::UnitTest::GetInstance()->current_test_info())
     {
@@ -233,6 +233,27 @@ void ScreenWindow::holdModifiers(const juce::ModifierKeys& mods, bool down)
         std::reverse(keys.begin(), keys.end());
     for (const auto key : keys)
         x.key(key, down);
+}
+
+bool ScreenWindow::dragThrough(const std::vector<juce::Point<int>>& path, int button)
+{
+    if (! onDisplay || path.empty())
+        return false;
+    const auto step = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    x.movePointer(toScreen(path.front()));
+    step();
+    x.button(button, true);
+    buttonDown = true;
+    step();
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        x.movePointer(toScreen(path[i]));
+        step();
+    }
+    x.button(button, false);
+    buttonDown = false;
+    step();
+    return true;
 }
 
 bool ScreenWindow::sendKey(unsigned long keysym, int juceKeyCode, bool down)

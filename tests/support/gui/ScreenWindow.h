@@ -33,6 +33,8 @@ class ScreenWindow
 public:
     // Generous: a sanitized build on a loaded two-core machine is slow to map and paint.
     static constexpr int timeoutMs = 30000;
+    // The window's own colour, where the content does not cover it.
+    static inline const juce::Colour background{juce::Colours::darkslategrey};
 
     // Shows content at its current size, waits until the window is on screen, painted and has
     // the keyboard focus (the content too when it wants keyboard focus).
@@ -72,6 +74,13 @@ public:
     // component in one, returned once JUCE has seen the button go down and up. A click is also
     // how such a window gets the keyboard: JUCE gives its window the focus on a click.
     bool clickIn(juce::Component& component, juce::Point<int> point);
+
+    // For content that embeds another client's window (a hosted plug-in's editor), whose input
+    // this process's JUCE never sees, so nothing can wait for it to arrive: presses at the
+    // path's first point, moves along it and releases at its last (a click is a one-point path),
+    // letting the message loop run after each step, where the embedded window's owner reads
+    // its events. False when the window is not on the display.
+    bool dragThrough(const std::vector<juce::Point<int>>& path, int button = 1);
 
     // The content as it paints itself, at the window's scale (empty when the window never showed).
     ScreenCapture snapshot();
