@@ -478,4 +478,15 @@ TEST_F(InstrumentViewOnScreen, SwitchingOffASilentStringDimsItsIndicator)
     p.setParameter("stringLowE", 0.0f);
     EXPECT_TRUE(within([&] { return brightestOfLowE() < 0.6f; }));
 }
+// The editor may close with a list open: the list closes with the view and chooses nothing.
+TEST_F(InstrumentViewOnScreen, ClosingTheViewWithAListOpenLeavesNothing)
+{
+    ScreenWindow window(*view);
+    ASSERT_TRUE(window.click(centre(find("bass"))));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return instrumentviewtest::modalOpen(); }));
+    view.reset();
+    EXPECT_TRUE(ScreenWindow::runUntil([] { return !instrumentviewtest::modalOpen(); }));
+    ScreenWindow::runUntil([] { return false; }, 100); // any late callback of the list runs now
+    EXPECT_EQ(processor().value("bass"), 0.0f);
+}
 } // namespace
