@@ -169,6 +169,13 @@ ChordLibrary::ChordLibrary()
         load(juce::String::fromUTF8(data, size));
 }
 
+const ChordLibrary& ChordLibrary::embedded()
+{
+    // A function-local static: built once, by whichever thread asks first, the others wait.
+    static const ChordLibrary library;
+    return library;
+}
+
 ChordLibrary::ChordLibrary(const juce::String& documentText)
 {
     load(documentText);

@@ -209,7 +209,8 @@ private:
     std::atomic<std::int32_t> fxPage{0};
     // The instrument view's page, 0 or 1; saved with the host state.
     std::atomic<std::int32_t> performancePage{0};
-    ChordLibrary chords;
+    // Shared by every instance of the process: parsing it is most of an instance's creation.
+    const ChordLibrary& chords = ChordLibrary::embedded();
     juce::SharedResourcePointer<SampleLibrary> samples;
     // Plays the guitar on the audio thread; other threads read only its published atomics.
     GuitarEngine engine{chords};

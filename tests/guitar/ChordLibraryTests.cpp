@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 using acoustic::ChordLibrary;
 using acoustic::ChordShape;
@@ -80,6 +83,33 @@ TEST(ChordLibraryLoading, EmbeddedDocumentHoldsEveryQuality)
             total += (int)list.size();
     EXPECT_EQ(lib.shapeCount, total);
     EXPECT_GT(lib.shapeCount, 40000);
+}
+
+// The shared library is one object whichever thread asks first, and holds what a parse of its
+// own would.
+TEST(ChordLibraryLoading, EmbeddedLibraryIsOneSharedParse)
+{
+    std::array<const ChordLibrary*, 4> seen{};
+    {
+        std::vector<std::thread> threads;
+        for (auto& slot : seen)
+            threads.emplace_back([&slot] { slot = &ChordLibrary::embedded(); });
+        for (auto& t : threads)
+            t.join();
+    }
+    for (const auto* each : seen)
+        EXPECT_EQ(each, &ChordLibrary::embedded());
+
+    const auto& shared = ChordLibrary::embedded();
+    const auto& own = library();
+    ASSERT_EQ(shared.qualities.size(), own.qualities.size());
+    EXPECT_EQ(shared.shapeCount, own.shapeCount);
+    for (size_t q = 0; q < own.qualities.size(); ++q)
+    {
+        EXPECT_EQ(shared.qualities[q].name, own.qualities[q].name);
+        for (int root = 0; root < 12; ++root)
+            ASSERT_EQ(shared.shapes(root, (int)q).size(), own.shapes(root, (int)q).size());
+    }
 }
 
 TEST(ChordLibraryLoading, MalformedDocumentsGiveEmptyPartsNotErrors)
