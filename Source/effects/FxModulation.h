@@ -31,6 +31,9 @@ public:
     // Audio thread, real-time safe: clears lines and states and rewinds the LFO.
     void reset() noexcept;
 
+    // Audio thread, real-time safe: clears the lines and filters but keeps the LFO running.
+    void clearSignal() noexcept;
+
     // Audio thread, real-time safe: one stereo sample in place. Does not advance the LFO.
     void process(float& left, float& right, const ModulationControls& c) noexcept
     {
@@ -52,6 +55,16 @@ public:
     {
         lfoPhase += radiansPerHz * (double)rateHz;
         if (lfoPhase > juce::MathConstants<double>::twoPi)
+            lfoPhase -= juce::MathConstants<double>::twoPi;
+    }
+
+    // Audio thread, real-time safe: advances the LFO by a run of samples at one rate in one step.
+    // One sample is exactly advanceLfo; a longer run differs from stepping only by the rounding
+    // of the sum (about 10⁻¹³ radians), which the silent stretches it serves cannot hear.
+    void advanceLfo(float rateHz, int samples) noexcept
+    {
+        lfoPhase += radiansPerHz * (double)rateHz * (double)samples;
+        while (lfoPhase > juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;
     }
 

@@ -260,8 +260,20 @@ private:
     FxSettings blockEffects{};
     std::uint32_t appliedRestoreCount = 0;
 
-    // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
-    std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fxValues{};
+    // The parameters the block snapshots read, looked up by identifier once: a lookup by name
+    // on every block would cost more than an idle block itself.
+    struct BlockValues
+    {
+        explicit BlockValues(const AcousticProcessor& processor) noexcept;
+
+        std::array<const std::atomic<float>*, 6> tuning{}, strings{};
+        const std::atomic<float> *capo, *mode, *style, *midiMode, *root, *quality, *voicing, *bass, *stroke,
+            *velocity, *strum, *human, *palm, *release, *ring, *arp, *legato, *pattern, *division, *tempo,
+            *driveType, *modType, *reverbType, *delaySync;
+        // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
+        std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fx{};
+    };
+    const BlockValues values{*this};
     double sampleRate = 48000.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AcousticProcessor)
