@@ -187,6 +187,7 @@ public:
     // The engine itself; only the thread that runs the blocks may call its non-const operations.
     GuitarEngine& engineForTests() noexcept { return engine; }
     const GuitarEngine& engineForTests() const noexcept { return engine; }
+    const GuitarEffects& effectsForTests() const noexcept { return effects; }
     GuitarEffects& effectsForTests() noexcept { return effects; }
     // Set while the next block starts with a reset of the engine and the effects.
     std::atomic<bool>& resetFlagForTests() noexcept { return resetRequested; }
