@@ -204,8 +204,8 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
     const auto& rows = fxRows();
     const auto row = [this](int p) { return smoothing.row(p); };
 
-    // First pass: input conditioning, tone and compressor, one channel after the other (the
-    // channels share no state), each stage over the whole chunk.
+    // First pass: input conditioning and tone one channel after the other (the channels share
+    // no state), then the compressor over both, each stage over the whole chunk.
     {
         const float *lowCut = row(rows.lowCut), *bodyFreq = row(rows.bodyFreq), *body = row(rows.body),
                     *air = row(rows.air), *highCut = row(rows.tone), *toneMix = row(rows.toneMix);
@@ -222,10 +222,10 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
             float* x = c == 0 ? left : right;
             input.process(c, x, n);
             tone.process(c, x, n, toneControls);
-            for (int j = 0; j < n; ++j)
-                x[j] = compressor.process(c, x[j], makeup[j], compress[j] * 0.01f * compOn[j]);
-            drive.storeDry(c, x, n);
         }
+        compressor.process(left, right, n, makeup, compress, compOn);
+        drive.storeDry(0, left, n);
+        drive.storeDry(1, right, n);
     }
 
     drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone), row(rows.cabinet),
