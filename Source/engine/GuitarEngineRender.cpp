@@ -602,19 +602,12 @@ void GuitarEngine::render(float* left, float* right, int count) noexcept
 int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
 {
     std::array<double, spanLength> phase;
+    for (int s = 0; s < count; ++s)
     {
-        // In locals: the stores to phase[] could otherwise alias the members and force the
-        // division and the phase through memory on every sample. Same operations, same values.
-        const double step = vibratoRadiansPerSecond / sampleRate;
-        double p = lfoPhase;
-        for (int s = 0; s < count; ++s)
-        {
-            p += step;
-            if (p > juce::MathConstants<double>::twoPi)
-                p -= juce::MathConstants<double>::twoPi;
-            phase[(size_t)s] = p;
-        }
-        lfoPhase = p;
+        lfoPhase += vibratoRadiansPerSecond / sampleRate;
+        if (lfoPhase > juce::MathConstants<double>::twoPi)
+            lfoPhase -= juce::MathConstants<double>::twoPi;
+        phase[(size_t)s] = lfoPhase;
     }
     std::array<float, spanLength> lfo;
     bool lfoReady = false;
