@@ -4,8 +4,8 @@
 
 namespace
 {
-// Parsing the embedded document: paid once per plug-in instance, and once more by the
-// parameter layout, so it must stay well below the time a host allows for instantiation.
+// Parsing the embedded document: paid once per process (the first instance shares it with all
+// later ones), so it must stay well below the time a host allows for instantiation.
 void BM_ChordLibraryConstruction(benchmark::State& state)
 {
     for (auto _ : state)

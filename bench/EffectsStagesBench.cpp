@@ -54,6 +54,23 @@ template <typename PerSample> void perSample(benchmark::State& state, PerSample&
             }
     share(state);
 }
+
+// Runs f(left, right, n) over the blocks of one second, in place on a copy of the signal.
+template <typename PerBlock> void perBlock(benchmark::State& state, PerBlock&& f)
+{
+    const Signal s;
+    std::vector<float> left((size_t)block), right((size_t)block);
+    for (auto _ : state)
+        for (int b = 0; b < blocks; ++b)
+        {
+            left = s.left;
+            right = s.right;
+            f(left.data(), right.data(), block);
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+        }
+    share(state);
+}
 } // namespace
 
 static void BM_StageTone(benchmark::State& state)
@@ -75,8 +92,9 @@ static void BM_StageCompressor(benchmark::State& state)
     CompressorStage comp;
     comp.prepare(rate, block);
     comp.setParameters(-24.0f, 6.0f, 12.0f, 140.0f);
-    perSample(state, [&](float& l, float& r)
-              { l = comp.process(0, l, 1.6f, 1.0f), r = comp.process(1, r, 1.6f, 1.0f); });
+    const std::vector<float> makeup((size_t)block, 1.6f), percent((size_t)block, 100.0f), on((size_t)block, 1.0f);
+    perBlock(state, [&](float* l, float* r, int n)
+             { comp.process(l, r, n, makeup.data(), percent.data(), on.data()); });
 }
 BENCHMARK(BM_StageCompressor)->Unit(benchmark::kMillisecond);
 

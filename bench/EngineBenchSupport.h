@@ -53,18 +53,18 @@ inline const acoustic::ChordLibrary& benchChords()
     return library;
 }
 
-// Starts `count` voices and keeps them all at full level: the engine is monophonic per string,
+// Starts `count` voices (from the given recordings, the synthetic ones unless told) and keeps them all at full level: the engine is monophonic per string,
 // so the notes beyond the sixth would otherwise fade within 9 ms. The notes start 61 samples
 // apart, as in a passage, so that their read positions do not all fall on the same cache sets
 // (the recordings are equally aligned blocks).
-inline void startVoices(GuitarEngine& engine, int count)
+inline void startVoices(GuitarEngine& engine, int count, const acoustic::SampleSet& bank = benchSet())
 {
     engine.stop();
     acoustic::EngineSettings s;
     s.human = 0.3f;
     s.palm = 0.2f;
     engine.setSettings(s);
-    engine.setBank(&benchSet());
+    engine.setBank(&bank);
     float l = 0.0f, r = 0.0f;
     const auto holdAll = [&]
     {

@@ -56,3 +56,40 @@ void ProcessBlock48Voices(benchmark::State& state)
 }
 BENCHMARK(ProcessBlock48Voices)->Arg(48)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+// An instance that has played and then fallen silent, as an idle track in a project: the
+// engine has no voice left and the effects' tail has rung out, for as long as the host keeps
+// calling it.
+void ProcessBlockIdleAfterPlaying(benchmark::State& state)
+{
+    const auto home = juce::File::createTempFile("bench-home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    auto processor = std::make_unique<acoustic::AcousticProcessor>(home.getChildFile("presets"));
+    processor->setPlayConfigDetails(0, 2, 48000.0, blockSize);
+    processor->prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    startVoices(processor->engineForTests(), 6);
+    for (int b = 0; b < 100; ++b)
+        processor->processBlock(buffer, midi);
+    // The voices stop (a 9 ms fade); ten seconds let the default reverb ring out.
+    processor->engineForTests().stop();
+    for (int b = 0; b < 10 * 48000 / blockSize; ++b)
+        processor->processBlock(buffer, midi);
+    for (auto _ : state)
+    {
+        processor->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.counters["core_share"] =
+        benchmark::Counter((double)blockSize / 48000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    processor.reset();
+    home.deleteRecursively();
+}
+BENCHMARK(ProcessBlockIdleAfterPlaying)->Unit(benchmark::kMicrosecond);
+} // namespace

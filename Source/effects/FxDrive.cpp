@@ -2,17 +2,13 @@
 
 namespace acoustic::detail
 {
-DriveStage::DriveStage()
-    : oversampler(std::make_unique<juce::dsp::Oversampling<float>>(
-          2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true))
-{
-}
+DriveStage::DriveStage() = default;
 
 void DriveStage::prepare(double sampleRate, int maxBlock, float style)
 {
     const int block = std::max(maxBlock, 1);
-    oversampler->initProcessing((size_t)block);
-    latencySamples = juce::roundToInt(oversampler->getLatencyInSamples());
+    oversampler.prepare(block);
+    latencySamples = juce::roundToInt(oversampler.latency());
     prepareSmoother(styleSmoother, rampSteps(0.05, 4.0 * sampleRate), style);
     cabinetUpper = onePoleCoefficient(4200.0f, 4.0 * sampleRate);
     cabinetLower = onePoleCoefficient(90.0f, 4.0 * sampleRate);
@@ -26,7 +22,7 @@ void DriveStage::prepare(double sampleRate, int maxBlock, float style)
 
 void DriveStage::reset() noexcept
 {
-    oversampler->reset();
+    oversampler.reset();
     state = {};
     for (auto& line : dryLines)
         line.clear();
@@ -190,7 +186,7 @@ void DriveStage::filterStereo(float* left, float* right, int count, const DriveR
 
 void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept
 {
-    auto up = oversampler->processSamplesUp(stereo);
+    auto up = oversampler.processSamplesUp(stereo);
     float* left = up.getChannelPointer(0);
     float* right = up.getChannelPointer(1);
     const int count = (int)up.getNumSamples();
@@ -235,7 +231,7 @@ void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& r
             shapeWith(left, right, count, rows, style, each(between), between);
     }
 
-    oversampler->processSamplesDown(stereo);
+    oversampler.processSamplesDown(stereo);
 }
 
 void DriveStage::advanceEmpty(int samples) noexcept

@@ -2,6 +2,7 @@
 
 #include "effects/FxDsp.h"
 #include "effects/FxLatencyLine.h"
+#include "effects/FxOversampler.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>
@@ -145,7 +146,7 @@ private:
     void shapeWith(float* left, float* right, int count, const DriveRows& rows, float style, Four&& curveOfFour,
                    Shape&& curve) noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    StereoOversampler oversampler;
     LinearSmoother styleSmoother;
     int latencySamples = 0;
     float cabinetUpper = 0.0f;

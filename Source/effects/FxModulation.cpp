@@ -17,6 +17,11 @@ void ModulationStage::prepare(double rate, float style)
 void ModulationStage::reset() noexcept
 {
     lfoPhase = 0.0;
+    clearSignal();
+}
+
+void ModulationStage::clearSignal() noexcept
+{
     state = {};
     lines.clear();
 }

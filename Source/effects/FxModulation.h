@@ -31,6 +31,9 @@ public:
     // Audio thread, real-time safe: clears lines and states and rewinds the LFO.
     void reset() noexcept;
 
+    // Audio thread, real-time safe: clears the lines and filters but keeps the LFO running.
+    void clearSignal() noexcept;
+
     // Audio thread, real-time safe: one stereo sample in place. Does not advance the LFO.
     void process(float& left, float& right, const ModulationControls& c) noexcept
     {
@@ -52,6 +55,16 @@ public:
     {
         lfoPhase += radiansPerHz * (double)rateHz;
         if (lfoPhase > juce::MathConstants<double>::twoPi)
+            lfoPhase -= juce::MathConstants<double>::twoPi;
+    }
+
+    // Audio thread, real-time safe: advances the LFO by a run of samples at one rate in one step.
+    // One sample is exactly advanceLfo; a longer run differs from stepping only by the rounding
+    // of the sum (about 10⁻¹³ radians), which the silent stretches it serves cannot hear.
+    void advanceLfo(float rateHz, int samples) noexcept
+    {
+        lfoPhase += radiansPerHz * (double)rateHz * (double)samples;
+        while (lfoPhase > juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;
     }
 
@@ -110,9 +123,18 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
             afterSample(start + j);
         }
 
+        // The phaser is heard only while the style stands above the flanger or is on its way
+        // there (a ramp moves one way, so a piece that starts and ends at most at the flanger
+        // never reaches it). Otherwise it rests, and it starts from silence when the style turns
+        // to it, as after a reset.
+        const bool phaser = styleSmoother.getCurrentValue() > 1.0f || styleSmoother.getTargetValue() > 1.0f;
+        if (!phaser)
+            for (auto& s : state)
+                s = {};
+
         // Phaser: 100 Hz … 5 kHz at the centre, swept two octaves either way at full depth. The
         // centre frequency is shared by both channels and changes only with "modCentre".
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count && phaser; ++j)
         {
             const ModulationControls c = controlsAt(start + j);
             if (c.centre != phaserCentre)
@@ -124,8 +146,9 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
                 coefficient[i] = juce::jlimit(40.0f, phaserTop, phaserCentreHz * std::exp2(2.0f * sweep[i]));
         }
         // The frequencies become coefficients in a loop of their own, which vectorises.
-        for (size_t i = 0; i < (size_t)(2 * count); ++i)
-            coefficient[i] = allPassCoefficient(coefficient[i] * radiansPerSample);
+        if (phaser)
+            for (size_t i = 0; i < (size_t)(2 * count); ++i)
+                coefficient[i] = allPassCoefficient(coefficient[i] * radiansPerSample);
 
 #if defined(__SSE2__) || defined(_M_X64)
         // Lane 0 is the left channel, lane 1 the right; the same operations in the same order
@@ -156,37 +179,41 @@ void ModulationStage::run(float* left, float* right, int n, ControlsAt&& control
                 tap0[ch] = style <= 1.0f ? lines.read((int)ch, chorusMs * samplesPerMs) : 0.0f;
                 tap1[ch] = lines.read((int)ch, flangerMs * samplesPerMs);
             }
+            ph[0] = ph[1] = 0.0f;
+            if (phaser)
+            {
 #if defined(__SSE2__) || defined(_M_X64)
-            const __m128 a = pair(coefficient[(size_t)(2 * j)], coefficient[(size_t)(2 * j + 1)]);
-            __m128 u = _mm_add_ps(pair(x[0], x[1]), _mm_mul_ps(_mm_set1_ps(c.feedback), feedbackState));
-            for (size_t k = 0; k < 6; ++k)
-            {
-                const __m128 y =
-                    _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a, outputs[k]), inputs[k]), _mm_mul_ps(a, u));
-                inputs[k] = u;
-                outputs[k] = y;
-                u = y;
-            }
-            feedbackState = tanhFloatLanes(u);
-            ph[0] = _mm_cvtss_f32(feedbackState);
-            ph[1] = _mm_cvtss_f32(_mm_shuffle_ps(feedbackState, feedbackState, _MM_SHUFFLE(1, 1, 1, 1)));
-#else
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                auto& s = state[ch];
-                const float a = coefficient[(size_t)(2 * j) + ch];
-                float u = x[ch] + c.feedback * s.phaserFeedback;
+                const __m128 a = pair(coefficient[(size_t)(2 * j)], coefficient[(size_t)(2 * j + 1)]);
+                __m128 u = _mm_add_ps(pair(x[0], x[1]), _mm_mul_ps(_mm_set1_ps(c.feedback), feedbackState));
                 for (size_t k = 0; k < 6; ++k)
                 {
-                    const float y = a * s.allPassOutput[k] + s.allPassInput[k] - a * u;
-                    s.allPassInput[k] = u;
-                    s.allPassOutput[k] = y;
+                    const __m128 y =
+                        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a, outputs[k]), inputs[k]), _mm_mul_ps(a, u));
+                    inputs[k] = u;
+                    outputs[k] = y;
                     u = y;
                 }
-                ph[ch] = tanhFloat(u);
-                s.phaserFeedback = ph[ch];
-            }
+                feedbackState = tanhFloatLanes(u);
+                ph[0] = _mm_cvtss_f32(feedbackState);
+                ph[1] = _mm_cvtss_f32(_mm_shuffle_ps(feedbackState, feedbackState, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    auto& s = state[ch];
+                    const float a = coefficient[(size_t)(2 * j) + ch];
+                    float u = x[ch] + c.feedback * s.phaserFeedback;
+                    for (size_t k = 0; k < 6; ++k)
+                    {
+                        const float y = a * s.allPassOutput[k] + s.allPassInput[k] - a * u;
+                        s.allPassInput[k] = u;
+                        s.allPassOutput[k] = y;
+                        u = y;
+                    }
+                    ph[ch] = tanhFloat(u);
+                    s.phaserFeedback = ph[ch];
+                }
 #endif
+            }
             std::array<float, 2> out, fed;
             for (size_t ch = 0; ch < 2; ++ch)
             {

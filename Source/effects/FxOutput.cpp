@@ -5,7 +5,7 @@ namespace acoustic::detail
 void OutputLimiter::prepare(double sampleRate, int maxBlock)
 {
     const int block = std::max(maxBlock, 1);
-    limiter.prepare({sampleRate, (juce::uint32)block, 2});
+    limiter.prepare(sampleRate);
     rampSteps = (int)std::floor(0.001 * sampleRate) + 1;
     rampSamplesLeft = 0;
     for (auto& channel : preLimiter)
@@ -23,8 +23,8 @@ void OutputLimiter::setParameters(float ceilingDb, float releaseMs) noexcept
 
 void OutputLimiter::process(juce::dsp::AudioBlock<float> stereo, const float* enable) noexcept
 {
-    limiter.process(juce::dsp::ProcessContextReplacing<float>(stereo));
     const auto n = stereo.getNumSamples();
+    limiter.process(stereo.getChannelPointer(0), stereo.getChannelPointer(1), (int)n);
     rampSamplesLeft = std::max(0, rampSamplesLeft - (int)n);
     for (size_t c = 0; c < 2; ++c)
     {
@@ -42,7 +42,7 @@ void OutputLimiter::advanceEmpty(juce::dsp::AudioBlock<float> stereo) noexcept
 {
     if (rampSamplesLeft <= 0)
         return;
-    limiter.process(juce::dsp::ProcessContextReplacing<float>(stereo));
+    limiter.process(stereo.getChannelPointer(0), stereo.getChannelPointer(1), (int)stereo.getNumSamples());
     rampSamplesLeft = std::max(0, rampSamplesLeft - (int)stereo.getNumSamples());
 }
 } // namespace acoustic::detail

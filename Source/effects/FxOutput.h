@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/FxDsp.h"
+#include "effects/FxDynamics.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>
@@ -114,7 +115,7 @@ public:
     void advanceEmpty(juce::dsp::AudioBlock<float> stereo) noexcept;
 
 private:
-    juce::dsp::Limiter<float> limiter;
+    StereoLimiter limiter; // juce::dsp::Limiter to the bit
     float ceiling = 0.0f;
     int rampSteps = 0;       // the length of the limiter's 1 ms output-gain ramp
     int rampSamplesLeft = 0; // samples until a ramp started by a ceiling change has ended

@@ -54,12 +54,16 @@ public:
     void cook(int samples) noexcept;
 
     // Audio thread, real-time safe: the next n samples of every smoother, unconverted and unused,
-    // except "modRate", whose values are handed to the LFO one by one.
+    // except "modRate", whose values are handed to the LFO as advanceLfo(rate, samples at it):
+    // one by one while it ramps, all at once while it rests.
     template <typename LfoAdvance> void skip(int samples, LfoAdvance&& advanceLfo) noexcept
     {
         auto& rate = parameters[(size_t)fxRows().modRate];
-        for (int j = 0; j < samples; ++j)
-            advanceLfo(rate.getNextValue());
+        if (rate.isSmoothing())
+            for (int j = 0; j < samples; ++j)
+                advanceLfo(rate.getNextValue(), 1);
+        else if (samples > 0)
+            advanceLfo(rate.getTargetValue(), samples);
         for (int p = 0; p < fxParameterCount; ++p)
             if (p != fxRows().modRate)
                 parameters[(size_t)p].skip(samples);

@@ -1,5 +1,8 @@
 #include "effects/GuitarEffects.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace acoustic
 {
 namespace
@@ -19,6 +22,21 @@ bool sameSnapshot(const FxSettings& a, const FxSettings& b) noexcept
     // The tempo only matters while the delay follows it.
     return a.enabled == b.enabled && a.driveType == b.driveType && a.modType == b.modType &&
            a.reverbType == b.reverbType && a.delaySync == b.delaySync && (a.delaySync == 0 || a.bpm == b.bpm);
+}
+
+bool isSilent(const float* left, const float* right, int n) noexcept
+{
+    // Bits without the sign: 0 for +0 and −0 alone, as == 0.0f has it. No early exit, so the
+    // loop runs in vector lanes; it is over quickly either way.
+    std::uint32_t bits = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        std::uint32_t l, r;
+        std::memcpy(&l, left + j, sizeof l);
+        std::memcpy(&r, right + j, sizeof r);
+        bits |= (l | r) << 1;
+    }
+    return bits == 0;
 }
 } // namespace
 
@@ -74,19 +92,47 @@ void GuitarEffects::setSettings(const FxSettings& next) noexcept
     limiter.setParameters(value(rows.ceiling), value(rows.limitRelease));
     delay.setTime(delaySeconds(next) * (float)sampleRate);
     reverb.setSpace(styleIndex(next.reverbType), value(rows.room), value(rows.reverbDecay));
+    sleepAfter = (int)std::ceil(quietBeforeSleep(next) * sampleRate);
+}
+
+void GuitarEffects::setSleepsWhenQuiet(bool allowed) noexcept
+{
+    sleepsWhenQuiet = allowed;
+    quietSamples = 0;
 }
 
 void GuitarEffects::reset() noexcept
 {
+    clearSignal();
+    modulation.reset();
+}
+
+void GuitarEffects::clearSignal() noexcept
+{
     waitingForSound = true;
+    quietSamples = 0;
     input.reset();
     tone.reset();
     compressor.reset();
     drive.reset();
-    modulation.reset();
+    modulation.clearSignal();
     delay.reset();
     reverb.reset();
     limiter.reset();
+}
+
+double GuitarEffects::quietBeforeSleep(const FxSettings& snapshot) noexcept
+{
+    const auto& rows = fxRows();
+    // A release of r ms leaves e^(−2π·t/r) of the envelope after t ms: 2.6·r brings it below
+    // 10⁻⁷, so a reset envelope then gives the same gain as the released one.
+    constexpr double settled = 2.6 * 0.001;
+    const double releases = std::max(snapshot.values[(size_t)rows.compRelease],
+                                     snapshot.values[(size_t)rows.limitRelease]) * settled;
+    // A repeat of the delay may still be on its way after a whole quiet period.
+    const double period = echoSpacing(snapshot);
+    const double echoes = period > 0.0 ? period + 0.1 : 0.0;
+    return std::max({1.0, releases, echoes});
 }
 
 double GuitarEffects::echoSpacing(const FxSettings& snapshot) noexcept
@@ -143,12 +189,10 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
     float* left = block.getChannelPointer(0);
     float* right = block.getChannelPointer(1);
 
+    const bool silentInput = isSilent(left, right, n);
     if (waitingForSound)
     {
-        bool silent = true;
-        for (int j = 0; j < n && silent; ++j)
-            silent = left[j] == 0.0f && right[j] == 0.0f;
-        if (silent)
+        if (silentInput)
         {
             advanceEmpty(block);
             return;
@@ -160,8 +204,8 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
     const auto& rows = fxRows();
     const auto row = [this](int p) { return smoothing.row(p); };
 
-    // First pass: input conditioning, tone and compressor, one channel after the other (the
-    // channels share no state), each stage over the whole chunk.
+    // First pass: input conditioning and tone one channel after the other (the channels share
+    // no state), then the compressor over both, each stage over the whole chunk.
     {
         const float *lowCut = row(rows.lowCut), *bodyFreq = row(rows.bodyFreq), *body = row(rows.body),
                     *air = row(rows.air), *highCut = row(rows.tone), *toneMix = row(rows.toneMix);
@@ -178,10 +222,10 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
             float* x = c == 0 ? left : right;
             input.process(c, x, n);
             tone.process(c, x, n, toneControls);
-            for (int j = 0; j < n; ++j)
-                x[j] = compressor.process(c, x[j], makeup[j], compress[j] * 0.01f * compOn[j]);
-            drive.storeDry(c, x, n);
         }
+        compressor.process(left, right, n, makeup, compress, compOn);
+        drive.storeDry(0, left, n);
+        drive.storeDry(1, right, n);
     }
 
     drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone), row(rows.cabinet),
@@ -255,6 +299,30 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
     }
 
     limiter.process(block, smoothing.pageSwitch(FxPage::Output));
+    noteQuiet(silentInput, left, right, n);
+}
+
+void GuitarEffects::noteQuiet(bool silentInput, const float* left, const float* right, int n) noexcept
+{
+    if (!silentInput || !sleepsWhenQuiet)
+    {
+        quietSamples = 0;
+        return;
+    }
+    float peak = 0.0f;
+    for (int j = 0; j < n; ++j)
+        peak = std::max(peak, std::max(std::abs(left[j]), std::abs(right[j])));
+    if (peak >= quietLevel)
+    {
+        quietSamples = 0;
+        return;
+    }
+    quietSamples += n;
+    // What is left in the lines and filters now lies far below anything a later note could
+    // make audible: clearing it lets the silent chunks take the shortcut. The LFO runs on, so a
+    // later note meets the modulation where it would have been.
+    if (quietSamples >= sleepAfter)
+        clearSignal();
 }
 
 void GuitarEffects::advanceEmpty(juce::dsp::AudioBlock<float>& block) noexcept
@@ -265,7 +333,7 @@ void GuitarEffects::advanceEmpty(juce::dsp::AudioBlock<float>& block) noexcept
     modulation.advanceEmpty(n);
     delay.advanceEmpty(n);
     reverb.advanceEmpty(n);
-    smoothing.skip(n, [this](float rate) { modulation.advanceLfo(rate); });
+    smoothing.skip(n, [this](float rate, int samples) { modulation.advanceLfo(rate, samples); });
     limiter.advanceEmpty(block);
 }
 } // namespace acoustic

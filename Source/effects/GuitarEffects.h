@@ -60,7 +60,20 @@ public:
     // [startSample, startSample + numSamples); a negative count means to the end of the buffer.
     void process(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
-    // True after a reset until the first chunk with a non-zero sample.
+    // Seconds of exactly silent input and output below quietLevel after which the chain falls
+    // asleep: one second, or longer where a state outlasts the quiet stretch unheard (the gap
+    // between the delay's repeats, the compressor's and limiter's release). Any thread.
+    static double quietBeforeSleep(const FxSettings& snapshot) noexcept;
+
+    // The output level below which the chain counts as quiet: −120 dBFS.
+    static constexpr float quietLevel = 1.0e-6f;
+
+    // Audio thread, real-time safe: whether the chain may fall asleep once quiet (it may unless
+    // told otherwise; a chain that never sleeps is the reference sleeping is measured against).
+    void setSleepsWhenQuiet(bool allowed) noexcept;
+
+    // True after a reset, and after the chain fell asleep, until the first chunk with a non-zero
+    // sample: silent chunks meanwhile cost only the clocks' arithmetic.
     bool isWaitingForSound() const noexcept { return waitingForSound; }
 
     // The modulation LFO's phase in radians.
@@ -69,6 +82,8 @@ public:
 private:
     void chunk(juce::dsp::AudioBlock<float>& block) noexcept;
     void advanceEmpty(juce::dsp::AudioBlock<float>& block) noexcept;
+    void clearSignal() noexcept;
+    void noteQuiet(bool silentInput, const float* left, const float* right, int n) noexcept;
     float delaySeconds(const FxSettings& s) const noexcept;
 
     double sampleRate = 48000.0;
@@ -77,6 +92,9 @@ private:
     FxSettings settings;
     bool hasSettings = false;
     bool waitingForSound = true;
+    bool sleepsWhenQuiet = true;
+    int quietSamples = 0;   // how long input and output have been quiet, in samples
+    int sleepAfter = 48000; // quietBeforeSleep of the settings, in samples
 
     detail::FxSmoothing smoothing;
     detail::InputStage input;

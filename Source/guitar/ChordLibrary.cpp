@@ -5,6 +5,8 @@
 #include "kelmo/VarNumber.h"
 
 #include <bitset>
+#include <cstring>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -115,16 +117,16 @@ private:
 // pitches the queries make stay far from overflowing below it.
 constexpr int highestLoadedFret = 127;
 
-// The shape in six document values, or false for a fret beyond any neck.
-bool loadedShape(const juce::Array<juce::var>& values, ChordShape& shape)
+// The shape of six frets as the document writes them, or false for a fret beyond any neck.
+bool loadedShape(const std::array<int, 6>& written, ChordShape& shape)
 {
     int lowest = 0;
-    for (int s = 0; s < 6; ++s)
+    for (size_t s = 0; s < 6; ++s)
     {
-        const int fret = std::max(-1, kelmo::saturatedInt(values.getReference(s)));
+        const int fret = std::max(-1, written[s]);
         if (fret > highestLoadedFret)
             return false;
-        shape.frets[(size_t)s] = fret;
+        shape.frets[s] = fret;
         if (fret >= 1 && (lowest == 0 || fret < lowest))
             lowest = fret;
     }
@@ -134,6 +136,274 @@ bool loadedShape(const juce::Array<juce::var>& values, ChordShape& shape)
     return true;
 }
 
+// The shape in six parsed document values.
+bool loadedShape(const juce::Array<juce::var>& values, ChordShape& shape)
+{
+    std::array<int, 6> written{};
+    for (int s = 0; s < 6; ++s)
+        written[(size_t)s] = kelmo::saturatedInt(values.getReference(s));
+    return loadedShape(written, shape);
+}
+
+// A reader for documents written the way the embedded one is: objects, arrays, plain integers
+// and strings without escapes. It builds the qualities straight from the text, without the
+// parsed tree that costs most of an instance's creation otherwise, and gives up on anything
+// else (a fraction, an escape, a literal, a deep nesting, a syntax error), leaving the document
+// to the general parser. What it reads, it reads as the general path does.
+class PlainChordReader
+{
+public:
+    explicit PlainChordReader(const char* text, size_t size) : at(text), end(text + size) {}
+
+    // The qualities of the document, or false when the general parser must read it.
+    bool read(std::vector<ChordQuality>& qualities, int& shapeCount)
+    {
+        // Damaged UTF-8 is refused by the general path's screen: it must be refused alike.
+        if (!juce::CharPointer_UTF8::isValidString(at, (int)(end - at)))
+            return false;
+        bool sawQualities = false;
+        const bool complete = object(0,
+                                     [&](const std::string& key)
+                                     {
+                                         if (key != "qualities")
+                                             return skip(1);
+                                         // A later key of the same name replaces an earlier one.
+                                         qualities.clear();
+                                         shapeCount = 0;
+                                         sawQualities = true;
+                                         return qualityList(qualities, shapeCount);
+                                     });
+        space();
+        if (!complete || at != end)
+            return false;
+        if (!sawQualities)
+            qualities.clear();
+        return true;
+    }
+
+private:
+    // Deeper than any document of this shape nests; the general parser's screen takes the rest.
+    static constexpr int maxDepth = 8;
+
+    void space() noexcept
+    {
+        while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+    }
+
+    bool take(char c) noexcept
+    {
+        space();
+        if (at < end && *at == c)
+        {
+            ++at;
+            return true;
+        }
+        return false;
+    }
+
+    bool peek(char c) noexcept
+    {
+        space();
+        return at < end && *at == c;
+    }
+
+    bool string(std::string& out)
+    {
+        if (!take('"'))
+            return false;
+        const char* start = at;
+        while (at < end && *at != '"')
+        {
+            // Escapes and control characters are the general parser's business.
+            if (*at == '\\' || (unsigned char)*at < 0x20)
+                return false;
+            ++at;
+        }
+        if (at == end)
+            return false;
+        out.assign(start, at);
+        ++at;
+        return true;
+    }
+
+    bool integer(int& out) noexcept
+    {
+        space();
+        const char* start = at;
+        const bool negative = at < end && *at == '-';
+        if (negative)
+            ++at;
+        const char* digits = at;
+        long long value = 0;
+        while (at < end && *at >= '0' && *at <= '9' && at - digits < 10)
+            value = value * 10 + (*at++ - '0');
+        const auto count = at - digits;
+        // No digits, a leading zero, too many digits for an int, or a fraction or exponent.
+        if (count == 0 || (count > 1 && *digits == '0') || count >= 10 ||
+            (at < end && (*at == '.' || *at == 'e' || *at == 'E' || (*at >= '0' && *at <= '9'))))
+        {
+            at = start;
+            return false;
+        }
+        out = (int)(negative ? -value : value);
+        return true;
+    }
+
+    // An object whose values member(key) reads, each up to its end.
+    template <typename Member> bool object(int depth, Member&& member)
+    {
+        if (depth > maxDepth || !take('{'))
+            return false;
+        if (take('}'))
+            return true;
+        do
+        {
+            std::string key;
+            if (!string(key) || !take(':') || !member(key))
+                return false;
+        } while (take(','));
+        return take('}');
+    }
+
+    // An array whose elements element(index) reads.
+    template <typename Element> bool array(int depth, Element&& element)
+    {
+        if (depth > maxDepth || !take('['))
+            return false;
+        if (take(']'))
+            return true;
+        int index = 0;
+        do
+        {
+            if (!element(index++))
+                return false;
+        } while (take(','));
+        return take(']');
+    }
+
+    // Any value of the plain kinds, read and forgotten.
+    bool skip(int depth)
+    {
+        if (peek('{'))
+            return object(depth, [&](const std::string&) { return skip(depth + 1); });
+        if (peek('['))
+            return array(depth, [&](int) { return skip(depth + 1); });
+        if (peek('"'))
+        {
+            std::string ignored;
+            return string(ignored);
+        }
+        int ignored = 0;
+        return integer(ignored);
+    }
+
+    bool qualityList(std::vector<ChordQuality>& qualities, int& shapeCount)
+    {
+        if (!peek('['))
+            return skip(1); // not an array: no qualities, as the general path reads it
+        return array(1,
+                     [&](int)
+                     {
+                         ChordQuality quality;
+                         int shapes = 0;
+                         if (!peek('{'))
+                         {
+                             // Not an object: a quality with nothing in it.
+                             qualities.push_back(std::move(quality));
+                             return skip(2);
+                         }
+                         const bool ok = object(2,
+                                                [&](const std::string& key)
+                                                { return qualityMember(key, quality, shapes); });
+                         shapeCount += shapes;
+                         qualities.push_back(std::move(quality));
+                         return ok;
+                     });
+    }
+
+    bool text(juce::String& out)
+    {
+        if (!peek('"'))
+            return false; // a name that is not a string: the general path turns it into text
+        std::string s;
+        if (!string(s))
+            return false;
+        out = juce::String::fromUTF8(s.data(), (int)s.size());
+        return true;
+    }
+
+    bool qualityMember(const std::string& key, ChordQuality& quality, int& shapes)
+    {
+        if (key == "name")
+            return text(quality.name);
+        if (key == "suffix")
+            return text(quality.suffix);
+        if (key == "group")
+            return text(quality.group);
+        if (key == "intervals")
+        {
+            quality.intervals.clear();
+            if (!peek('['))
+                return skip(3);
+            return array(3,
+                         [&](int)
+                         {
+                             int interval = 0;
+                             if (!integer(interval))
+                                 return false;
+                             quality.intervals.push_back(interval);
+                             return true;
+                         });
+        }
+        if (key == "roots")
+        {
+            for (auto& list : quality.roots)
+                list.clear();
+            shapes = 0;
+            if (!peek('['))
+                return skip(3);
+            return array(3, [&](int root) { return rootList(root, quality, shapes); });
+        }
+        return skip(3);
+    }
+
+    bool rootList(int root, ChordQuality& quality, int& shapes)
+    {
+        if (root >= 12 || !peek('['))
+            return skip(4); // beyond the twelve roots, or not a list: ignored
+        auto& target = quality.roots[(size_t)root];
+        return array(4,
+                     [&](int)
+                     {
+                         if (!peek('['))
+                             return skip(5); // not a shape: ignored
+                         std::array<int, 6> written{};
+                         int count = 0;
+                         const bool ok = array(5,
+                                               [&](int i)
+                                               {
+                                                   int fret = 0;
+                                                   if (!integer(fret))
+                                                       return false;
+                                                   if (i < 6)
+                                                       written[(size_t)i] = fret;
+                                                   ++count;
+                                                   return true;
+                                               });
+                         if (ok && count == 6)
+                             if (ChordShape shape; loadedShape(written, shape))
+                             {
+                                 target.push_back(shape);
+                                 ++shapes;
+                             }
+                         return ok;
+                     });
+    }
+
+    const char* at;
+    const char* end;
+};
 } // namespace
 
 int ChordShape::voices() const noexcept
@@ -169,6 +439,13 @@ ChordLibrary::ChordLibrary()
         load(juce::String::fromUTF8(data, size));
 }
 
+const ChordLibrary& ChordLibrary::embedded()
+{
+    // A function-local static: built once, by whichever thread asks first, the others wait.
+    static const ChordLibrary library;
+    return library;
+}
+
 ChordLibrary::ChordLibrary(const juce::String& documentText)
 {
     load(documentText);
@@ -179,6 +456,15 @@ void ChordLibrary::load(const juce::String& documentText)
     // The pitch names are built on first use; doing it here keeps that allocation off the audio
     // thread, which may ask for names once a library exists.
     pitchName(0);
+
+    {
+        const auto utf8 = documentText.toUTF8();
+        PlainChordReader reader(utf8.getAddress(), std::strlen(utf8.getAddress()));
+        if (reader.read(qualities, shapeCount))
+            return;
+        qualities.clear();
+        shapeCount = 0;
+    }
 
     const juce::var document = parseScreenedJson(documentText);
     const juce::Array<juce::var>* list = document["qualities"].getArray();

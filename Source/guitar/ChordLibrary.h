@@ -70,6 +70,11 @@ public:
     /** Parses the embedded document. Message thread (or any non-audio thread); allocates. */
     ChordLibrary();
 
+    /** The library of the embedded document, parsed once per process on first use and shared by
+        every instance (it never changes). Any non-audio thread for the first call; afterwards any
+        thread, real-time safe. */
+    static const ChordLibrary& embedded();
+
     /** Parses the given document text instead of the embedded one (used by tests and tools).
         A document without a "qualities" array gives an empty library. Not real-time safe. */
     explicit ChordLibrary(const juce::String& documentText);

@@ -23,10 +23,6 @@ AcousticProcessor::AcousticProcessor(juce::File presetFolder)
       // Parameter counts of the three older preset schemas; the current one holds them all.
       presets(state, ".kacoustic", factorySoundNames(), {28, 29, 30}, presetFolder)
 {
-    for (int i = 0; i < fxParameterCount; ++i)
-        fxValues[size_t(i)] = &raw(fxParameters()[i].id);
-    for (int page = 0; page < fxPageCount; ++page)
-        fxValues[size_t(fxParameterCount + page)] = &raw(fxEnableId(FxPage(page)));
     offThreadLock.reset();
 }
 
@@ -247,38 +243,76 @@ GuitarSetup AcousticProcessor::guitarSetup() const
 {
     GuitarSetup setup;
     for (size_t s = 0; s < 6; ++s)
-        setup.tuning[s] = truncated(raw(tuningIds[s]).load());
-    setup.capo = truncated(raw("capo").load());
+        setup.tuning[s] = truncated(values.tuning[s]->load());
+    setup.capo = truncated(values.capo->load());
     return setup;
+}
+
+AcousticProcessor::BlockValues::BlockValues(const AcousticProcessor& p) noexcept
+{
+    for (size_t i = 0; i < 6; ++i)
+    {
+        tuning[i] = &p.raw(tuningIds[i]);
+        strings[i] = &p.raw(stringIds[i]);
+    }
+    capo = &p.raw("capo");
+    mode = &p.raw("mode");
+    style = &p.raw("style");
+    midiMode = &p.raw("midiMode");
+    root = &p.raw("root");
+    quality = &p.raw("quality");
+    voicing = &p.raw("voicing");
+    bass = &p.raw("bass");
+    stroke = &p.raw("stroke");
+    velocity = &p.raw("velocity");
+    strum = &p.raw("strum");
+    human = &p.raw("human");
+    palm = &p.raw("palm");
+    release = &p.raw("release");
+    ring = &p.raw("ring");
+    arp = &p.raw("arp");
+    legato = &p.raw("legato");
+    pattern = &p.raw("pattern");
+    division = &p.raw("division");
+    tempo = &p.raw("tempo");
+    driveType = &p.raw("driveType");
+    modType = &p.raw("modType");
+    reverbType = &p.raw("reverbType");
+    delaySync = &p.raw("delaySync");
+    for (int i = 0; i < fxParameterCount; ++i)
+        fx[size_t(i)] = &p.raw(fxParameters()[i].id);
+    for (int page = 0; page < fxPageCount; ++page)
+        fx[size_t(fxParameterCount + page)] = &p.raw(fxEnableId(FxPage(page)));
 }
 
 EngineSettings AcousticProcessor::settings() const
 {
+    const auto& v = values;
     EngineSettings s;
     s.setup = guitarSetup();
     s.strings = 0;
     for (size_t i = 0; i < 6; ++i)
-        if (raw(stringIds[i]).load() > 0.5f)
+        if (v.strings[i]->load() > 0.5f)
             s.strings |= 1u << i;
-    s.mode = truncated(raw("mode").load());
-    s.style = truncated(raw("style").load());
-    s.midiMode = truncated(raw("midiMode").load());
-    s.root = truncated(raw("root").load());
-    s.quality = truncated(raw("quality").load());
-    s.voicing = truncated(raw("voicing").load());
-    s.bass = truncated(raw("bass").load()) - 1;
-    s.stroke = truncated(raw("stroke").load());
-    s.velocity = raw("velocity").load() / 127.0f;
-    s.strum = raw("strum").load();
-    s.human = raw("human").load() / 100.0f;
-    s.palm = raw("palm").load() / 100.0f;
-    s.release = raw("release").load();
-    s.ring = raw("ring").load() > 0.5f;
-    s.arp = raw("arp").load() > 0.5f;
-    s.legato = raw("legato").load() > 0.5f;
-    s.pattern = truncated(raw("pattern").load());
-    s.division = truncated(raw("division").load());
-    s.tempo = raw("tempo").load();
+    s.mode = truncated(v.mode->load());
+    s.style = truncated(v.style->load());
+    s.midiMode = truncated(v.midiMode->load());
+    s.root = truncated(v.root->load());
+    s.quality = truncated(v.quality->load());
+    s.voicing = truncated(v.voicing->load());
+    s.bass = truncated(v.bass->load()) - 1;
+    s.stroke = truncated(v.stroke->load());
+    s.velocity = v.velocity->load() / 127.0f;
+    s.strum = v.strum->load();
+    s.human = v.human->load() / 100.0f;
+    s.palm = v.palm->load() / 100.0f;
+    s.release = v.release->load();
+    s.ring = v.ring->load() > 0.5f;
+    s.arp = v.arp->load() > 0.5f;
+    s.legato = v.legato->load() > 0.5f;
+    s.pattern = truncated(v.pattern->load());
+    s.division = truncated(v.division->load());
+    s.tempo = v.tempo->load();
     return s;
 }
 
@@ -286,13 +320,13 @@ FxSettings AcousticProcessor::effectSettings() const
 {
     FxSettings fx;
     for (size_t i = 0; i < size_t(fxParameterCount); ++i)
-        fx.values[i] = fxValues[i]->load();
+        fx.values[i] = values.fx[i]->load();
     for (size_t p = 0; p < size_t(fxPageCount); ++p)
-        fx.enabled[p] = fxValues[size_t(fxParameterCount) + p]->load() > 0.5f;
-    fx.driveType = truncated(raw("driveType").load());
-    fx.modType = truncated(raw("modType").load());
-    fx.reverbType = truncated(raw("reverbType").load());
-    fx.delaySync = truncated(raw("delaySync").load());
+        fx.enabled[p] = values.fx[size_t(fxParameterCount) + p]->load() > 0.5f;
+    fx.driveType = truncated(values.driveType->load());
+    fx.modType = truncated(values.modType->load());
+    fx.reverbType = truncated(values.reverbType->load());
+    fx.delaySync = truncated(values.delaySync->load());
     fx.bpm = hostTempo.load();
     return fx;
 }

@@ -187,6 +187,7 @@ public:
     // The engine itself; only the thread that runs the blocks may call its non-const operations.
     GuitarEngine& engineForTests() noexcept { return engine; }
     const GuitarEngine& engineForTests() const noexcept { return engine; }
+    const GuitarEffects& effectsForTests() const noexcept { return effects; }
     GuitarEffects& effectsForTests() noexcept { return effects; }
     // Set while the next block starts with a reset of the engine and the effects.
     std::atomic<bool>& resetFlagForTests() noexcept { return resetRequested; }
@@ -209,7 +210,8 @@ private:
     std::atomic<std::int32_t> fxPage{0};
     // The instrument view's page, 0 or 1; saved with the host state.
     std::atomic<std::int32_t> performancePage{0};
-    ChordLibrary chords;
+    // Shared by every instance of the process: parsing it is most of an instance's creation.
+    const ChordLibrary& chords = ChordLibrary::embedded();
     juce::SharedResourcePointer<SampleLibrary> samples;
     // Plays the guitar on the audio thread; other threads read only its published atomics.
     GuitarEngine engine{chords};
@@ -259,8 +261,20 @@ private:
     FxSettings blockEffects{};
     std::uint32_t appliedRestoreCount = 0;
 
-    // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
-    std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fxValues{};
+    // The parameters the block snapshots read, looked up by identifier once: a lookup by name
+    // on every block would cost more than an idle block itself.
+    struct BlockValues
+    {
+        explicit BlockValues(const AcousticProcessor& processor) noexcept;
+
+        std::array<const std::atomic<float>*, 6> tuning{}, strings{};
+        const std::atomic<float> *capo, *mode, *style, *midiMode, *root, *quality, *voicing, *bass, *stroke,
+            *velocity, *strum, *human, *palm, *release, *ring, *arp, *legato, *pattern, *division, *tempo,
+            *driveType, *modType, *reverbType, *delaySync;
+        // Slots 0..45: effect table rows; 46..52: the page switches of pages 0..6.
+        std::array<const std::atomic<float>*, fxParameterCount + fxPageCount> fx{};
+    };
+    const BlockValues values{*this};
     double sampleRate = 48000.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AcousticProcessor)

@@ -33,11 +33,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout AcousticProcessor::layout()
     bassChoices.addArray(pitches);
 
     juce::StringArray qualities;
-    {
-        const ChordLibrary library;
-        for (const auto& q : library.qualities)
-            qualities.add(q.name);
-    }
+    for (const auto& q : ChordLibrary::embedded().qualities)
+        qualities.add(q.name);
 
     // The first 28 parameters are what the oldest preset files hold, then "stroke" (second
     // schema) and "legato" (third); anything new is only ever appended after them.

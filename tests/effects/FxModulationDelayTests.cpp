@@ -224,3 +224,43 @@ TEST(DelayStage, TimeGlidesToItsNewTarget)
     }
     EXPECT_EQ(arrival, 2000);
 }
+
+// The phaser rests while the chorus or the flanger plays and starts from silence when the style
+// turns to it: after the 50 ms glide and its own ring-in, a stage switched from chorus to phaser
+// plays what a stage at the phaser all along plays, and the switch itself stays bounded.
+TEST(ModulationStage, PhaserSwitchedToFromChorusJoinsAPhaserThatRanAllAlong)
+{
+    const ModulationControls c{1.0f, 0.6f, 0.8f, 30.0f, 75.0f};
+    const auto in = fx_test::sine(220.0, rate, 48000, 0.5f);
+    ModulationStage switched, phaser;
+    switched.prepare(rate, 0.0f);
+    phaser.prepare(rate, 2.0f);
+    std::vector<float> a, b;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (i == 12000)
+            switched.setStyle(2.0f);
+        float l = in[i], r = in[i], pl = in[i], pr = in[i];
+        switched.process(l, r, c);
+        phaser.process(pl, pr, c);
+        switched.advanceLfo(0.5f);
+        phaser.advanceLfo(0.5f);
+        a.push_back(l);
+        b.push_back(pl);
+    }
+    EXPECT_LT(fx_test::peak(a, 0, 48000), 4.0);
+    // Before the switch the two differ (chorus against phaser); half a second after it, only by
+    // the rounding of the crossfade at its end, through which the lines' memory of the chorus
+    // still reaches the output (about 1e-6 here).
+    const auto largest = [&](size_t from, size_t to)
+    {
+        double d = 0.0;
+        for (size_t i = from; i < to; ++i)
+            d = std::max(d, (double)std::abs(a[i] - b[i]));
+        return d;
+    };
+    const double before = largest(0, 12000), after = largest(36000, 48000);
+    RecordProperty("after", juce::String(after).toStdString());
+    EXPECT_GT(before, 0.01);
+    EXPECT_LT(after, 1.0e-5);
+}

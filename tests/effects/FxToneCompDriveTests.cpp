@@ -110,9 +110,14 @@ TEST(CompressorStage, ParallelMixEndsPassThroughAndCompressedWithMakeup)
         CompressorStage comp;
         comp.prepare(rate, 512);
         comp.setParameters(-24.0f, 6.0f, 1.0f, 100.0f);
-        std::vector<float> out((size_t)length);
-        for (int i = 0; i < length; ++i)
-            out[(size_t)i] = comp.process(0, in[(size_t)i], makeup, mix);
+        auto out = in, right = in;
+        const std::vector<float> makeups(512, makeup), percents(512, 100.0f * mix), on(512, 1.0f);
+        for (int i = 0; i < length; i += 512)
+        {
+            const int n = std::min(512, length - i);
+            comp.process(out.data() + i, right.data() + i, n, makeups.data(), percents.data(), on.data());
+        }
+        EXPECT_EQ(right, out); // the channels are compressed alike
         return out;
     };
 

@@ -1,9 +1,14 @@
 #include "support/AllocationCounter.h"
 #include "guitar/ChordLibrary.h"
 
+#include "ChordData.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 using acoustic::ChordLibrary;
 using acoustic::ChordShape;
@@ -80,6 +85,106 @@ TEST(ChordLibraryLoading, EmbeddedDocumentHoldsEveryQuality)
             total += (int)list.size();
     EXPECT_EQ(lib.shapeCount, total);
     EXPECT_GT(lib.shapeCount, 40000);
+}
+
+// The shared library is one object whichever thread asks first, and holds what a parse of its
+// own would.
+TEST(ChordLibraryLoading, EmbeddedLibraryIsOneSharedParse)
+{
+    std::array<const ChordLibrary*, 4> seen{};
+    {
+        std::vector<std::thread> threads;
+        for (auto& slot : seen)
+            threads.emplace_back([&slot] { slot = &ChordLibrary::embedded(); });
+        for (auto& t : threads)
+            t.join();
+    }
+    for (const auto* each : seen)
+        EXPECT_EQ(each, &ChordLibrary::embedded());
+
+    const auto& shared = ChordLibrary::embedded();
+    const auto& own = library();
+    ASSERT_EQ(shared.qualities.size(), own.qualities.size());
+    EXPECT_EQ(shared.shapeCount, own.shapeCount);
+    for (size_t q = 0; q < own.qualities.size(); ++q)
+    {
+        EXPECT_EQ(shared.qualities[q].name, own.qualities[q].name);
+        for (int root = 0; root < 12; ++root)
+            ASSERT_EQ(shared.shapes(root, (int)q).size(), own.shapes(root, (int)q).size());
+    }
+}
+
+namespace
+{
+// The same document as the general parser reads it: a fraction at the top level, which the
+// plain reader leaves to it, and which the library ignores.
+juce::String forTheGeneralParser(const juce::String& document)
+{
+    const int close = document.lastIndexOfChar('}');
+    return document.substring(0, close) + (document.substring(0, close).trim().endsWithChar('{') ? "" : ",") +
+           R"("ignored": 0.5})";
+}
+
+void expectSameLibrary(const ChordLibrary& a, const ChordLibrary& b, const std::string& what)
+{
+    ASSERT_EQ(a.qualities.size(), b.qualities.size()) << what;
+    EXPECT_EQ(a.shapeCount, b.shapeCount) << what;
+    for (size_t q = 0; q < a.qualities.size(); ++q)
+    {
+        const auto& x = a.qualities[q];
+        const auto& y = b.qualities[q];
+        EXPECT_EQ(x.name, y.name) << what;
+        EXPECT_EQ(x.suffix, y.suffix) << what;
+        EXPECT_EQ(x.group, y.group) << what;
+        EXPECT_EQ(x.intervals, y.intervals) << what;
+        for (size_t r = 0; r < 12; ++r)
+        {
+            ASSERT_EQ(x.roots[r].size(), y.roots[r].size()) << what << " quality " << q << " root " << r;
+            for (size_t i = 0; i < x.roots[r].size(); ++i)
+            {
+                const auto& s = x.roots[r][i];
+                const auto& t = y.roots[r][i];
+                EXPECT_TRUE(s == t && s.lowestFret == t.lowestFret && s.bass == t.bass) << what;
+            }
+        }
+    }
+}
+} // namespace
+
+// The library reads plainly written documents (the embedded one among them) without the
+// general JSON parser; whatever it reads that way comes out as the general parser gives it.
+TEST(ChordLibraryLoading, PlainDocumentsReadAsTheGeneralParserReadsThem)
+{
+    int size = 0;
+    const char* data = ChordData::getNamedResource("chords_json", size);
+    ASSERT_NE(data, nullptr);
+    const auto embedded = juce::String::fromUTF8(data, size);
+    expectSameLibrary(ChordLibrary(embedded), ChordLibrary(forTheGeneralParser(embedded)), "embedded");
+    EXPECT_GT(ChordLibrary(embedded).shapeCount, 40000);
+
+    const char* documents[] = {
+        R"({"qualities": [{"name": "Major", "suffix": "", "group": "Triads", "intervals": [0, 4, 7],
+            "roots": [[[-1, 3, 2, 0, 1, 0]], [], [[0, 2, 2, 1, 0, 0], [1, 2, 3]]]}]})",
+        // Later keys replace earlier ones, at both levels.
+        R"({"qualities": [{"name": "A", "roots": [[[0, 0, 0, 0, 0, 0]]]}], "schema": 1,
+            "qualities": [{"name": "B", "name": "C", "roots": [[[1, 1, 1, 1, 1, 1]]],
+                           "roots": [[], [[2, 2, 2, 2, 2, 2]]], "intervals": [1], "intervals": [2, 3]}]})",
+        // Beyond twelve roots, shapes of other lengths, a fret beyond any neck, frets below −1,
+        // lists where shapes belong and shapes where lists belong.
+        R"({"qualities": [{"name": "Odd", "roots": [[[0,0,0,0,0,0]],[],[],[],[],[],[],[],[],[],[],
+            [[3,3,3,3,3,3]],[[4,4,4,4,4,4]]]},
+            {"name": "Bad", "roots": [[[0,0,0,0,0], [0,0,0,0,0,0,0], [128,0,0,0,0,0], [-7,-1,0,1,2,3], 5,
+            {"a": 1}, "x"], 7, {"b": [1]}, [[127, 0, 0, 0, 0, 0]]]}]})",
+        // Qualities that are not objects, parts of the wrong kind, unknown keys, nothing at all.
+        R"({"qualities": [5, "text", [1, 2], {}, {"intervals": 4, "roots": "none", "other": {"deep": [[[]]]}}]})",
+        R"({"qualities": 3})",
+        R"({"schema": 1})",
+        R"({})",
+        R"({"qualities": [{"name": "Ünïcödé ♭", "suffix": "°", "group": "", "roots": []}]})",
+    };
+    for (const char* document : documents)
+        expectSameLibrary(ChordLibrary(juce::String::fromUTF8(document)),
+                          ChordLibrary(forTheGeneralParser(juce::String::fromUTF8(document))), document);
 }
 
 TEST(ChordLibraryLoading, MalformedDocumentsGiveEmptyPartsNotErrors)

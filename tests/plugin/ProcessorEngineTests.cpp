@@ -279,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Qualities, ChordKeyTest,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A dense minute of playing through processBlock: strums, picks, auto-pick, chord changes,
-// notes, pedal, wheel and pressure. After the first block nothing is allocated or freed.
+// notes, pedal, wheel and pressure, then the silence in which the effects fall asleep and the
+// note that wakes them. After the first block nothing is allocated or freed.
 TEST_F(ProcessorEngineTest, ADenseMinuteOfMidiNeverAllocatesInProcessBlock)
 {
     processor->setParameter("arp", 1.0f);
@@ -336,6 +337,29 @@ TEST_F(ProcessorEngineTest, ADenseMinuteOfMidiNeverAllocatesInProcessBlock)
         inside.allocations += c.allocations;
         inside.frees += c.frees;
     }
+
+    // Then the stop key and silence until the effects fall asleep, and a note that wakes them.
+    const auto counted = [&]
+    {
+        testing_support::ScopedAllocationCounter counter;
+        processor->processBlock(block, midi);
+        const auto c = counter.counts();
+        inside.allocations += c.allocations;
+        inside.frees += c.frees;
+    };
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOn(1, 29, (juce::uint8)100), 0);
+    counted();
+    midi.clear();
+    for (int b = 0; b < (int)(20.0 * rate / blockSize) && !processor->effectsForTests().isWaitingForSound(); ++b)
+        counted();
+    EXPECT_TRUE(processor->effectsForTests().isWaitingForSound());
+    processor->setParameter("midiMode", 0.0f);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 52, (juce::uint8)100), 200);
+    counted();
+    EXPECT_FALSE(processor->effectsForTests().isWaitingForSound());
+    EXPECT_GT(block.getMagnitude(0, 0, blockSize), 0.0f);
+
     EXPECT_EQ(inside.allocations, 0u);
     EXPECT_EQ(inside.frees, 0u);
 }

@@ -37,6 +37,15 @@ juce::AudioPlayHead::PositionInfo transport(juce::Optional<double> bpm, bool pla
 }
 } // namespace
 
+// Instances share the one parsed chord library instead of each parsing its own.
+TEST_F(ProcessorTest, InstancesShareTheChordLibrary)
+{
+    juce::TemporaryFile otherFolder;
+    const AcousticProcessor other{otherFolder.getFile()};
+    EXPECT_EQ(&other.chordLibrary(), &processor.chordLibrary());
+    EXPECT_EQ(&processor.chordLibrary(), &ChordLibrary::embedded());
+}
+
 TEST_F(ProcessorTest, DefaultSettingsMatchTheParameterDefaults)
 {
     const auto s = processor.settings();
