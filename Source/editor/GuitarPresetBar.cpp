@@ -300,7 +300,7 @@ void GuitarPresetBar::filesItemChosen(int item, const GuitarPresets::Selection& 
         {
             // Only the preset the menu was opened for: another may have been loaded meanwhile.
             const auto now = presets.selection();
-            if (canUpdate(now) && now.file == atOpen.file && now.name == atOpen.name)
+            if (now.file.isNotEmpty() && now.file == atOpen.file)
                 save(now.name, presets.snapshot(), true);
             break;
         }

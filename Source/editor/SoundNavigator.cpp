@@ -8,8 +8,6 @@ namespace acoustic
 {
 namespace
 {
-constexpr int firstSavedId = SoundNavigator::firstSavedId;
-
 bool isSound(int id)
 {
     return id > 0 && id != SoundNavigator::projectItemId;
