@@ -22,7 +22,7 @@ constexpr const char* formats[] = {"VST3", "LV2"};
 
 // The instrument lays its view out once on this canvas and scales it to the window.
 constexpr int canvasWidth = 1320, canvasHeight = 850;
-// "Strum down" on that canvas.
+// "Strum down" on that canvas, where the instrument view places it.
 const juce::Rectangle<int> strumDownOnCanvas{24, 427, 141, 40};
 
 // The process's resident memory in bytes, after giving freed heap pages back to the system so
@@ -54,7 +54,7 @@ struct HostEditorOnScreen : testing::TestWithParam<const char*>
     // DAW's does, before any window exists: JUCE's LV2 host makes one as it creates the editor, with
     // hints whose atoms a bare X server lacks, and Xlib's own handler would end the process.
     XServer display;
-    QuickSamples samples; // first: the first instance's sample library reads the variable
+    QuickSamples samples; // before any instance: the first one's sample library reads the variable
     host::LoadedFormat format{GetParam()};
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::AudioBuffer<float> buffer;
