@@ -25,6 +25,20 @@ constexpr int canvasWidth = 1320, canvasHeight = 850;
 // "Strum down" on that canvas, where the instrument view places it.
 const juce::Rectangle<int> strumDownOnCanvas{24, 427, 141, 40};
 
+// A sanitizer's allocator keeps freed memory back for a while to catch late uses of it, so the
+// resident memory of such a build says nothing about leaks; its leak checker does instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizedAllocator = true;
+#else
+constexpr bool sanitizedAllocator = false;
+#endif
+#else
+constexpr bool sanitizedAllocator = false;
+#endif
+
 // The process's resident memory in bytes, after giving freed heap pages back to the system so
 // that only memory still in use counts.
 long residentBytes()
@@ -227,6 +241,8 @@ TEST_P(HostEditorOnScreen, FiftyOpenAndCloseCyclesKeepTheMemoryFlat)
         if (cycle == 1)
             afterFirst = residentBytes();
     }
+    if (sanitizedAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator holds freed memory back: resident memory tells nothing here";
     const long afterLast = residentBytes();
     std::printf("%s: resident after the first cycle %.1f MB, after %d cycles %.1f MB (%+.2f MB)\n", GetParam(),
                 double(afterFirst) / 1048576.0, cycles, double(afterLast) / 1048576.0,
