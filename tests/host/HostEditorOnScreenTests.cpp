@@ -222,6 +222,31 @@ TEST_P(HostVst3EditorOnScreen, ASizeOutsideTheLimitsGivesAWindowInsideThemAtTheC
         << "the host takes the size the plug-in allows";
 }
 
+// A DAW closes the plug-in's window whenever its user does, even with one of the window's menus
+// open: the host goes on, and so does the instrument.
+TEST_P(HostEditorOnScreen, ClosingTheWindowWithAMenuOpenLeavesTheInstrumentPlaying)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor{plugin->createEditorIfNeeded()};
+    ASSERT_NE(editor, nullptr);
+    {
+        ScreenWindow window(*editor);
+        // The preset bar's "Files..." button: the bar at (917, 7) on the canvas, the button at
+        // (119, 67, 95, 25) inside it.
+        const juce::Point<int> files{917 + 119 + 47, 7 + 67 + 12};
+        ASSERT_TRUE(pluginPainted(window, onEditor(*editor, files)));
+        ASSERT_TRUE(window.dragThrough({onEditor(*editor, files)}));
+        host::settle(300); // the menu opens in a window of the plug-in's own
+        editor.reset();
+        host::settle(300);
+    }
+    juce::MidiBuffer note;
+    note.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
+    float peak = renderBlock(note);
+    for (int i = 0; i < 8; ++i)
+        peak = std::max(peak, renderBlock());
+    EXPECT_GT(peak, 0.001f) << "the instrument plays on after its window closed";
+}
+
 // A DAW opens and closes the window of an instrument that has its recordings loaded again and
 // again; what the process holds must not grow with it.
 TEST_P(HostEditorOnScreen, FiftyOpenAndCloseCyclesKeepTheMemoryFlat)
