@@ -74,6 +74,7 @@ void GuitarPresetBar::refresh(bool force)
     for (const auto& entry : entries)
         if (ids.emplace(entry.file.getFileName(), nextId).second)
             ++nextId;
+    lookup.valid = false;
     dirty = true;
 }
 
@@ -88,19 +89,7 @@ void GuitarPresetBar::timerCallback()
     }
 
     const auto selection = presets.selection();
-    int selectedId = selection.factory + 1;
-    if (selection.name.isNotEmpty())
-    {
-        selectedId = projectItemId;
-        for (const auto& entry : entries)
-        {
-            if (entry.name == selection.name && entry.file.getFileName() == selection.file)
-            {
-                selectedId = ids[selection.file];
-                break;
-            }
-        }
-    }
+    const int selectedId = itemOf(selection);
 
     auto wanted = selection.name + "|" + juce::String(selectedId);
     if (selection.edited)
@@ -129,6 +118,26 @@ void GuitarPresetBar::timerCallback()
         dirty = false;
     }
     combo.setSelectedId(selectedId, juce::dontSendNotification);
+}
+
+int GuitarPresetBar::itemOf(const GuitarPresets::Selection& selection)
+{
+    if (selection.name.isEmpty())
+        return selection.factory + 1;
+    // The same preset tick after tick: searching the entries again would cost more than the rest
+    // of a tick with hundreds of presets.
+    if (lookup.valid && lookup.name == selection.name && lookup.file == selection.file)
+        return lookup.id;
+    lookup = {true, selection.name, selection.file, projectItemId};
+    for (const auto& entry : entries)
+    {
+        if (entry.name == selection.name && entry.file.getFileName() == selection.file)
+        {
+            lookup.id = ids[selection.file];
+            break;
+        }
+    }
+    return lookup.id;
 }
 
 void GuitarPresetBar::chosen()

@@ -60,6 +60,9 @@ private:
     // exists, then() gets the window and its result.
     void open(Slot slot, std::unique_ptr<juce::AlertWindow> window,
               std::function<void(GuitarPresetBar&, juce::AlertWindow&, int)> then);
+    // The combo item of the current sound: factory index + 1 (0 for none), the item of the listed
+    // entry with the selection's name and file, else projectItemId.
+    int itemOf(const GuitarPresets::Selection& selection);
     void chosen();
     void saveDialogClosed(const juce::String& name, const juce::ValueTree& state);
     void filesItemChosen(int item, const GuitarPresets::Selection& atOpen);
@@ -84,6 +87,13 @@ private:
     int ticks = 0;
     int nextId = SoundNavigator::firstSavedId;
     bool dirty = true;
+    // The last item found for a user preset's name and file, until the folder is listed again.
+    struct Lookup
+    {
+        bool valid = false;
+        juce::String name, file;
+        int id = 0;
+    } lookup;
 
     // The save dialog or the replace question, and an error message.
     std::unique_ptr<juce::AlertWindow> dialog;

@@ -231,8 +231,8 @@ TEST_F(PresetBarOnScreen, UpdateCurrentPresetWorksOnlyForAPresetLoadedFromTheFol
 
 namespace
 {
-// The save dialog as a user fills it in: its name field gets the keyboard, the old text is
-// selected and replaced by what is typed.
+// The save dialog as a user fills it in: a click into its name field, the old text selected and
+// replaced by what is typed.
 struct PresetDialogsOnScreen : PresetBarOnScreen
 {
     juce::AlertWindow* openSaveDialog(ScreenWindow& window)
@@ -247,7 +247,7 @@ struct PresetDialogsOnScreen : PresetBarOnScreen
     bool typeName(ScreenWindow& window, juce::AlertWindow& dialog, const juce::String& name)
     {
         auto* field = dialog.getTextEditor("name");
-        return field != nullptr && window.focusOn(*field) &&
+        return field != nullptr && window.clickIn(*field, centre(*field)) &&
                window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)) && window.type(name) &&
                field->getText() == name;
     }
@@ -468,5 +468,248 @@ TEST_F(PresetDialogsOnScreen, ClosingTheEditorWithAWindowOpenSavesNothingAndLeav
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << c.open;
         EXPECT_EQ(folder.getChildFile("Warm.kacoustic").loadFileAsString(), before) << c.open;
     }
+}
+} // namespace
+
+namespace
+{
+struct FilesMenuOnScreen : PresetDialogsOnScreen
+{
+    // Opens the "Files..." menu and clicks its row (0 update, 1 load, 2 open folder, 3 refresh).
+    bool choose(ScreenWindow& window, int row)
+    {
+        if (!window.click(at(bar().filesMenuButton())))
+            return false;
+        auto* menu = waitForMenu();
+        if (menu == nullptr)
+            return false;
+        auto rows = menuRows(*menu);
+        return rows.size() == 4 && window.clickIn(*rows[(size_t)row], centre(*rows[(size_t)row]));
+    }
+
+    static juce::FileChooserDialogBox* shownChooser()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)); box && box->isShowing())
+                return box;
+        return nullptr;
+    }
+};
+
+// The chooser is JUCE's own where the desktop has none: its file name field takes a whole path,
+// and Return there moves to the file's folder, a second Return opens the file.
+TEST_F(FilesMenuOnScreen, LoadPresetFileOpensTheChosenFileAndReportsABadOne)
+{
+    presetsInFolder({"Warm Pick"});
+    presetfixture::TempFolder elsewhere;
+    const auto outside = elsewhere.folder.getChildFile("outside.kacoustic");
+    ASSERT_TRUE(folder.getChildFile("Warm Pick.kacoustic").copyFileTo(outside));
+    const auto broken = elsewhere.folder.getChildFile("broken.kacoustic");
+    ASSERT_TRUE(broken.replaceWithText("<Kelmo"));
+    makeEditor();
+    ScreenWindow window(*editor);
+
+    const struct
+    {
+        juce::File file;
+        juce::String error;
+    } loads[] = {{broken, "Cannot read the preset file, or it exceeds 256 KiB."}, {outside, ""}};
+    for (const auto& l : loads)
+    {
+        ASSERT_TRUE(choose(window, 1));
+        juce::FileChooserDialogBox* chooser = nullptr;
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return (chooser = shownChooser()) != nullptr; }));
+        EXPECT_EQ(chooser->getName(), "Load Kelmo Acoustic preset");
+        auto* name = find<juce::FileBrowserComponent>(*chooser);
+        ASSERT_NE(name, nullptr);
+        juce::TextEditor* field = nullptr;
+        for (auto* child : name->getChildren())
+            if (auto* editorField = dynamic_cast<juce::TextEditor*>(child); editorField && editorField->isVisible())
+                field = editorField;
+        ASSERT_NE(field, nullptr);
+        // A click into the field, as a user's, brings the chooser's window the keyboard.
+        ASSERT_TRUE(window.clickIn(*field, centre(*field)));
+        ASSERT_TRUE(window.type(l.file.getFullPathName()));
+        ASSERT_EQ(field->getText(), l.file.getFullPathName());
+        ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return field->getText() == l.file.getFileName(); }, 3000))
+            << field->getText() << " for " << l.file.getFullPathName();
+        ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return shownChooser() == nullptr; }));
+
+        if (l.error.isNotEmpty())
+        {
+            juce::AlertWindow* shown = nullptr;
+            ASSERT_TRUE(ScreenWindow::runUntil([&] { return (shown = bar().openMessage()) != nullptr; }));
+            EXPECT_EQ(messageOf(*shown), l.error);
+            auto* ok = button(*shown, "OK");
+            ASSERT_NE(ok, nullptr);
+            ASSERT_TRUE(window.clickIn(*ok, centre(*ok)));
+            ASSERT_TRUE(ScreenWindow::runUntil([&] { return bar().openMessage() == nullptr; }));
+            EXPECT_EQ(processor->presetStore().selection().name, "");
+            continue;
+        }
+        // Loaded from outside the folder: the project's item, and nothing to update.
+        const auto selection = processor->presetStore().selection();
+        EXPECT_EQ(selection.name, "Warm Pick");
+        EXPECT_EQ(selection.file, "");
+        EXPECT_TRUE(comboShows(999, "Warm Pick (project)"));
+    }
+
+    const auto before = folder.getChildFile("Warm Pick.kacoustic").loadFileAsString();
+    processor->setParameter("strum", 222.0f);
+    ASSERT_TRUE(choose(window, 0));
+    EXPECT_NE(shownMenu(), nullptr) << "a disabled item keeps the menu open";
+    juce::PopupMenu::dismissAllActiveMenus();
+    ScreenWindow::runUntil([] { return false; }, 300);
+    EXPECT_EQ(folder.getChildFile("Warm Pick.kacoustic").loadFileAsString(), before);
+}
+
+TEST_F(FilesMenuOnScreen, RefreshListsACopiedFileAtOnce)
+{
+    makeEditor();
+    ScreenWindow window(*editor);
+    ASSERT_EQ(combo().getNumItems(), 11);
+    {
+        presetfixture::TempFolder elsewhere;
+        AcousticProcessor other(elsewhere.folder);
+        ASSERT_TRUE(savePreset(other, "Copied").wasOk());
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        ASSERT_TRUE(elsewhere.folder.getChildFile("Copied.kacoustic").copyFileTo(folder.getChildFile("c.kacoustic")));
+    }
+    ASSERT_TRUE(choose(window, 3));
+    // Well before the next folder check could have come.
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return combo().getNumItems() == 12; }, 1000));
+    EXPECT_EQ(itemTexts(combo())[11], "Copied");
+}
+
+TEST_F(FilesMenuOnScreen, AFolderThatCannotBeMadeCannotBeOpened)
+{
+    // The preset folder's place is taken by a file.
+    ASSERT_TRUE(folder.replaceWithText("not a folder"));
+    processor = std::make_unique<AcousticProcessor>(folder);
+    makeEditor();
+    ScreenWindow window(*editor);
+    EXPECT_EQ(bar().filesMenuButton().getTooltip(), "The preset folder cannot be opened.");
+    ASSERT_TRUE(choose(window, 2));
+    juce::AlertWindow* shown = nullptr;
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return (shown = bar().openMessage()) != nullptr; }));
+    EXPECT_EQ(messageOf(*shown), "The preset folder could not be opened.");
+    EXPECT_EQ(folder.loadFileAsString(), "not a folder");
+}
+} // namespace
+
+namespace
+{
+// Two instances of the instrument in one process, each with its editor, on one preset folder.
+struct TwoEditorsOnScreen : PresetDialogsOnScreen
+{
+    std::unique_ptr<AcousticProcessor> secondProcessor = std::make_unique<AcousticProcessor>(folder);
+    std::unique_ptr<BarEditor> second = std::make_unique<BarEditor>(*secondProcessor);
+
+    // The windows open at one place; the second moves to the first's right, so clicks reach each.
+    static void besideTheFirst(ScreenWindow& window)
+    {
+        window.window().setTopLeftPosition(620, 90);
+        ScreenWindow::runUntil([&] { return window.window().getScreenPosition().x == 620; });
+        ScreenWindow::runUntil([] { return false; }, 100);
+    }
+
+    // Saves name through a bar's dialog up to its last question; false when a step fails.
+    bool saveThrough(BarEditor& e, ScreenWindow& window, const juce::String& name)
+    {
+        // Straight after another window's dialog has closed, the window's own listener misses the
+        // pointer's arrival; JUCE's mouse state does not.
+        EXPECT_TRUE(window.clickIn(e.bar.saveAsButton(), centre(e.bar.saveAsButton())));
+        juce::AlertWindow* dialog = nullptr;
+        EXPECT_TRUE(ScreenWindow::runUntil([&] { return (dialog = e.bar.openDialog()) != nullptr && dialog->isShowing(); }));
+        if (dialog == nullptr)
+            return false;
+        auto* field = dialog->getTextEditor("name");
+        auto* save = button(*dialog, "Save");
+        if (field == nullptr || save == nullptr)
+            return false;
+        EXPECT_TRUE(window.clickIn(*field, centre(*field)));
+        EXPECT_TRUE(window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)));
+        EXPECT_TRUE(window.type(name));
+        EXPECT_EQ(field->getText(), name);
+        return window.clickIn(*save, centre(*save));
+    }
+};
+
+TEST_F(TwoEditorsOnScreen, APresetSavedInOneAppearsInTheOtherAtItsNextFolderCheck)
+{
+    makeEditor();
+    ScreenWindow firstWindow(*editor);
+    ScreenWindow secondWindow(*second);
+    besideTheFirst(secondWindow);
+    ASSERT_EQ(second->bar.comboBox().getNumItems(), 11);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(saveThrough(*editor, firstWindow, "shared"));
+    ASSERT_TRUE(comboShows(1000, "shared"));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return second->bar.comboBox().getNumItems() == 12; }, 15000));
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    RecordProperty("otherEditorMs", (int)took);
+    EXPECT_LE(took, 9000u);
+    EXPECT_EQ(second->bar.comboBox().getItemText(11), "shared");
+    EXPECT_EQ(second->bar.comboBox().getSelectedId(), 0) << "the other instance's sound stays";
+}
+
+// Both users type the same new name and save: the second to confirm finds the file the first
+// wrote and is asked before replacing it; the folder ends with one complete preset, the second's.
+TEST_F(TwoEditorsOnScreen, SavingOneNameThroughBothBarsLeavesOneValidFile)
+{
+    makeEditor();
+    ScreenWindow firstWindow(*editor);
+    ScreenWindow secondWindow(*second);
+    besideTheFirst(secondWindow);
+    processor->setParameter("strum", 111.0f);
+    secondProcessor->setParameter("strum", 222.0f);
+
+    ASSERT_TRUE(saveThrough(*editor, firstWindow, "both"));
+    // A modal dialog takes every click until it has closed.
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return editor->bar.openDialog() == nullptr; }));
+    ASSERT_TRUE(saveThrough(*second, secondWindow, "both"));
+    juce::AlertWindow* question = nullptr;
+    ASSERT_TRUE(ScreenWindow::runUntil([&] {
+        return (question = second->bar.openDialog()) != nullptr && question->getName() == "Replace saved preset?";
+    }));
+    auto* replace = button(*question, "Replace");
+    ASSERT_NE(replace, nullptr);
+    ASSERT_TRUE(secondWindow.clickIn(*replace, centre(*replace)));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return second->bar.openDialog() == nullptr; }));
+
+    const auto files = folder.findChildFiles(juce::File::findFiles, false, "*");
+    ASSERT_EQ(files.size(), 1) << "no temporary file is left either";
+    GuitarPresets::Entry entry;
+    juce::ValueTree tree;
+    ASSERT_TRUE(processor->presetStore().read(files[0], entry, tree).wasOk());
+    EXPECT_EQ(entry.name, "both");
+    EXPECT_EQ(tree.getChildWithProperty("id", "strum").getProperty("value").toString().getDoubleValue(), 222.0);
+    EXPECT_EQ(editor->bar.openMessage(), nullptr);
+    EXPECT_EQ(second->bar.openMessage(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// The README's picture of the open combo: the factory sounds, then My presets with the current
+// one edited. Written into the build folder (see the README).
+TEST_F(PresetBarOnScreen, Screenshot)
+{
+    presetsInFolder({"Campfire Strum", "Late Night Nylon", "Slide Blues"});
+    ASSERT_TRUE(processor->presetStore().load(folder.getChildFile("Late Night Nylon.kacoustic")).isEmpty());
+    processor->setParameter("reverb", 40.0f);
+    makeEditor();
+    editor->setSize(420, 580);
+    ScreenWindow window(*editor);
+    ASSERT_TRUE(comboShows(1001, "Late Night Nylon *"));
+    ASSERT_TRUE(window.click(at(combo())));
+    auto* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(savePng(pictureWith(*editor, menu), "preset-bar-open-combo.png"));
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include "editor/AcousticEditor.h"
 #include "support/InstrumentViewFixture.h"
 
+#include <type_traits>
+
 using namespace acoustic;
 using instrumentviewtest::ViewOnScreen;
 
@@ -269,10 +271,7 @@ TEST_F(InstrumentViewOnScreen, FollowsTheProcessorWithinATick)
     p.tempoForTests().store(133.27);
     EXPECT_TRUE(within([&] { return find<juce::Label>("host-tempo").getText() == "133.3 bpm"; }));
 }
-} // namespace
 
-namespace
-{
 // The picture in docs/: the nylon guitar, C major chosen and strummed, its strings still sounding.
 TEST_F(InstrumentViewOnScreen, Screenshot)
 {
@@ -292,10 +291,7 @@ TEST_F(InstrumentViewOnScreen, Screenshot)
     ASSERT_TRUE(folder.createDirectory());
     EXPECT_TRUE(shown.savePng(folder.getChildFile("instrument-view.png")));
 }
-} // namespace
 
-namespace
-{
 TEST_F(InstrumentViewOnScreen, OpenAboutOverlayKeepsTheKeysButTab)
 {
     auto& p = processor();
@@ -330,21 +326,35 @@ TEST_F(InstrumentViewOnScreen, OpenAboutOverlayKeepsTheKeysButTab)
     ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_EQ(p.pendingCommands(), 1);
 }
-} // namespace
 
-namespace
-{
 template <typename T>
-T* findIn(juce::Component& root)
+T* findIn(juce::Component& root, const juce::String& text)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (auto* found = findIn<T>(*child))
-            return found;
+        auto* found = dynamic_cast<T*>(child);
+        if (found != nullptr)
+        {
+            if constexpr (std::is_base_of_v<juce::Button, T>)
+            {
+                if (text.isEmpty() || found->getButtonText() == text)
+                    return found;
+            }
+            else
+            {
+                return found;
+            }
+        }
+        if (auto* inner = findIn<T>(*child, text))
+            return inner;
     }
     return nullptr;
+}
+
+template <typename T>
+T* findIn(juce::Component& root)
+{
+    return findIn<T>(root, {});
 }
 
 // The sound navigator opens over the editor that encloses the view, from the view's keyboard.
@@ -363,10 +373,7 @@ TEST_F(InstrumentViewOnScreen, CtrlFOpensTheSoundNavigator)
     EXPECT_TRUE(ScreenWindow::runUntil([&] { return findIn<juce::CallOutBox>(editor) != nullptr; }));
     EXPECT_EQ(processor().pendingCommands(), 0);
 }
-} // namespace
 
-namespace
-{
 TEST_F(InstrumentViewOnScreen, ChordToneButtonsSwitchTheirString)
 {
     auto& p = processor();
@@ -392,6 +399,37 @@ juce::Component* openChooser()
     return nullptr;
 }
 
+// The folder typed into the chooser and opened becomes the remembered sample folder.
+TEST_F(InstrumentViewOnScreen, LocateSamplesRemembersTheChosenFolder)
+{
+    const auto folder = sample_test::generatedQuickSet();
+    const auto remembered = SampleLibrary::pathFile();
+    remembered.deleteFile();
+    ScreenWindow window(*view);
+    ASSERT_TRUE(within([&] { return find("locate-samples").isEnabled(); }));
+    ASSERT_TRUE(window.click(centre(find("locate-samples"))));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return openChooser() != nullptr; }));
+    auto& dialog = *openChooser();
+    auto* browser = findIn<juce::FileBrowserComponent>(dialog, {});
+    ASSERT_NE(browser, nullptr);
+    auto* filename = findIn<juce::TextEditor>(*browser, {});
+    ASSERT_NE(filename, nullptr);
+
+    // Typed and entered, the folder becomes the one the chooser shows; "Open" takes it.
+    ASSERT_TRUE(window.clickIn(*filename, filename->getLocalBounds().getCentre()));
+    ASSERT_TRUE(window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_TRUE(window.type(folder.getFullPathName()));
+    ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
+    ASSERT_TRUE(ScreenWindow::runUntil([&] { return browser->getRoot() == folder; }));
+    auto* open = findIn<juce::TextButton>(dialog, "Open");
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(window.clickIn(*open, open->getLocalBounds().getCentre()));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return openChooser() == nullptr; }));
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return remembered.loadFileAsString().trim() == folder.getFullPathName(); }))
+        << remembered.loadFileAsString();
+    EXPECT_EQ(processor().sampleLibrary().root(), folder);
+}
+
 TEST_F(InstrumentViewOnScreen, LocateSamplesOpensAChooserThatClosesWithTheView)
 {
     ScreenWindow window(*view);
@@ -402,5 +440,53 @@ TEST_F(InstrumentViewOnScreen, LocateSamplesOpensAChooserThatClosesWithTheView)
     EXPECT_EQ(openChooser()->getName(), "Choose the Samples folder");
     view.reset();
     EXPECT_TRUE(ScreenWindow::runUntil([] { return openChooser() == nullptr && !instrumentviewtest::modalOpen(); }));
+}
+
+// A hidden window's view skips its ticks; shown again, it catches up at once.
+TEST_F(InstrumentViewOnScreen, AHiddenWindowPollsNothing)
+{
+    auto& p = processor();
+    ScreenWindow window(*view);
+    auto& steel = find<juce::Button>("steel");
+    window.window().setVisible(false);
+    ASSERT_NE(view->getPeer(), nullptr);
+    ASSERT_FALSE(view->isShowing());
+    p.setParameter("mode", 1.0f);
+    view->timerCallback();
+    EXPECT_FALSE(steel.getToggleState());
+    EXPECT_TRUE(find("style").isEnabled());
+
+    window.window().setVisible(true);
+    EXPECT_TRUE(within([&] { return steel.getToggleState() && !find("style").isEnabled(); }));
+}
+// Switching off a string the chord does not sound changes no chord, yet the header's box for it
+// dims on screen: the polling repaints the indicators for the string switch alone.
+TEST_F(InstrumentViewOnScreen, SwitchingOffASilentStringDimsItsIndicator)
+{
+    auto& p = processor();
+    ASSERT_LT(p.selectedShape().frets[0], 0); // C major leaves the low E out
+    ScreenWindow window(*view);
+    const auto brightestOfLowE = [&] {
+        const auto shown = window.screen();
+        float best = 0.0f;
+        for (int y = 83; y < 99; ++y)
+            for (int x = 32; x < 66; ++x)
+                best = std::max(best, shown.at({x, y}).getPerceivedBrightness());
+        return best;
+    };
+    ASSERT_GT(brightestOfLowE(), 0.8f); // "E2" in ink
+    p.setParameter("stringLowE", 0.0f);
+    EXPECT_TRUE(within([&] { return brightestOfLowE() < 0.6f; }));
+}
+// The editor may close with a list open: the list closes with the view and chooses nothing.
+TEST_F(InstrumentViewOnScreen, ClosingTheViewWithAListOpenLeavesNothing)
+{
+    ScreenWindow window(*view);
+    ASSERT_TRUE(window.click(centre(find("bass"))));
+    ASSERT_TRUE(ScreenWindow::runUntil([] { return instrumentviewtest::modalOpen(); }));
+    view.reset();
+    EXPECT_TRUE(ScreenWindow::runUntil([] { return !instrumentviewtest::modalOpen(); }));
+    ScreenWindow::runUntil([] { return false; }, 100); // any late callback of the list runs now
+    EXPECT_EQ(processor().value("bass"), 0.0f);
 }
 } // namespace

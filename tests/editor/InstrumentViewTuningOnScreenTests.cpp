@@ -72,8 +72,9 @@ TEST_F(InstrumentViewTuningOnScreen, SaveDialogStoresANamedTuningOrSaysWhyNot)
         auto* field = dialog->getTextEditor("name");
         if (dialog->getName() != "Save tuning" || field == nullptr || field->getText() != "My tuning")
             return testing::AssertionFailure() << "not the save dialog: " << dialog->getName();
-        if (!window.focusOn(*dialog))
-            return testing::AssertionFailure() << "the dialog has no focus";
+        // A click on the dialog's top edge gives its window the keyboard, and the name field the focus.
+        if (!window.clickIn(*dialog, {dialog->getWidth() / 2, 6}))
+            return testing::AssertionFailure() << "the dialog took no click";
         if (!ScreenWindow::runUntil([&] { return field->hasKeyboardFocus(false); }))
             return testing::AssertionFailure() << "the name field has no focus";
         if (!window.pressKey(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0)) || !type(window, name)
@@ -91,7 +92,7 @@ TEST_F(InstrumentViewTuningOnScreen, SaveDialogStoresANamedTuningOrSaysWhyNot)
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->getName(), "Could not save tuning");
     EXPECT_EQ(presets.getNumItems(), listed);
-    ASSERT_TRUE(window.focusOn(*warning));
+    ASSERT_TRUE(window.clickIn(*warning, {warning->getWidth() / 2, 6}));
     ASSERT_TRUE(window.pressKey(juce::KeyPress(juce::KeyPress::returnKey)));
     ASSERT_TRUE(ScreenWindow::runUntil([&] { return openDialog() == nullptr; }));
 

@@ -106,6 +106,30 @@ inline juce::Result savePreset(acoustic::AcousticProcessor& p, const juce::Strin
     return store.save(name, store.snapshot(), replace);
 }
 
+// The editor as it paints itself with the pop-up window `over` (a menu) painted at its place on
+// the screen: the picture a user sees of an open menu. The image grows to hold the menu.
+inline juce::Image pictureWith(juce::Component& editor, juce::Component* over)
+{
+    auto area = editor.getScreenBounds();
+    if (over != nullptr)
+        area = area.getUnion(over->getScreenBounds());
+    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::darkslategrey);
+    for (auto* c : {&editor, over})
+        if (c != nullptr)
+            g.drawImageAt(c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f),
+                          c->getScreenX() - area.getX(), c->getScreenY() - area.getY());
+    return image;
+}
+
+// Into build/screenshots/, from where the README's copies in docs/ come.
+inline bool savePng(const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File(KELMO_BINARY_DIR).getChildFile("screenshots");
+    return folder.createDirectory().wasOk() && ScreenCapture{image, {}, 1.0f}.savePng(folder.getChildFile(name));
+}
+
 // The centre of a component, in its own coordinates.
 inline juce::Point<int> centre(const juce::Component& c)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -155,7 +156,11 @@ bool ScreenWindow::release(int button)
     const auto before = seen.ups;
     x.button(button, false);
     buttonDown = false;
-    return runUntil([this, before] { return seen.ups > before; });
+    // A press may close what it pressed (a list row that ends its pop-up): JUCE then delivers the
+    // release to no component, but its button state still shows the release arrived.
+    return runUntil([this, before] {
+        return seen.ups > before || ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    });
 }
 
 bool ScreenWindow::click(juce::Point<int> point, int button)
@@ -171,6 +176,63 @@ bool ScreenWindow::drag(const std::vector<juce::Point<int>>& path, int button)
         if (! moveTo(path[i]))
             return false;
     return release(button);
+}
+
+bool ScreenWindow::clickHolding(juce::Point<int> point, const juce::ModifierKeys& held)
+{
+    if (! onDisplay || ! moveTo(point))
+        return false;
+    holdModifiers(held, true);
+    const auto clicked = click(point);
+    holdModifiers(held, false);
+    return clicked;
+}
+
+bool ScreenWindow::clickOn(juce::Component& other, juce::Point<int> point)
+{
+    if (! onDisplay)
+        return false;
+    // A popup menu shows the pointer's arrival as an enter only, and its window takes its items'
+    // events itself: the whole window listens, and an enter counts as arriving.
+    struct Arrival : Seen
+    {
+        void mouseEnter(const juce::MouseEvent&) override { ++moves; }
+    } there;
+    juce::Component::SafePointer<juce::Component> target(other.getTopLevelComponent());
+    target->addMouseListener(&there, true);
+    const auto seenOrGone = [&](const int& count) {
+        return runUntil([&] { return target == nullptr || count > 0; });
+    };
+    const auto screenPoint = toScreen(other, point);
+    const auto now = x.pointer();
+    bool delivered = true;
+    if (now.x != screenPoint.x || now.y != screenPoint.y)
+    {
+        x.movePointer(screenPoint);
+        delivered = seenOrGone(there.moves);
+    }
+    x.button(1, true);
+    delivered = delivered && seenOrGone(there.downs);
+    x.button(1, false);
+    delivered = delivered && seenOrGone(there.ups);
+    if (target != nullptr)
+        target->removeMouseListener(&there);
+    return delivered;
+}
+
+void ScreenWindow::holdModifiers(const juce::ModifierKeys& mods, bool down)
+{
+    std::vector<unsigned long> keys;
+    if (mods.isShiftDown())
+        keys.push_back(shiftKeysym);
+    if (mods.isCtrlDown())
+        keys.push_back(controlKeysym);
+    if (mods.isAltDown())
+        keys.push_back(altKeysym);
+    if (! down)
+        std::reverse(keys.begin(), keys.end());
+    for (const auto key : keys)
+        x.key(key, down);
 }
 
 bool ScreenWindow::dragThrough(const std::vector<juce::Point<int>>& path, int button)
@@ -204,30 +266,24 @@ bool ScreenWindow::pressKey(const juce::KeyPress& key)
 {
     if (! onDisplay)
         return false;
-    const auto mods = key.getModifiers();
-    std::vector<unsigned long> held;
-    if (mods.isShiftDown())
-        held.push_back(shiftKeysym);
-    if (mods.isCtrlDown())
-        held.push_back(controlKeysym);
-    if (mods.isAltDown())
-        held.push_back(altKeysym);
     // The server delivers in order, so the key's events carry the modifiers pressed before it.
-    for (const auto modifier : held)
-        x.key(modifier, true);
+    holdModifiers(key.getModifiers(), true);
     const auto code = key.getKeyCode();
     const auto keysym = keysymFor(code);
     const auto delivered = sendKey(keysym, code, true) && sendKey(keysym, code, false);
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        x.key(*it, false);
+    holdModifiers(key.getModifiers(), false);
     return delivered;
 }
 
 bool ScreenWindow::type(const juce::String& text)
 {
     for (const auto character : text)
-        if (! pressKey(juce::KeyPress(static_cast<int>(character))))
+    {
+        const bool capital = character >= 'A' && character <= 'Z';
+        const juce::ModifierKeys mods(capital ? juce::ModifierKeys::shiftModifier : 0);
+        if (! pressKey(juce::KeyPress(static_cast<int>(character), mods, 0)))
             return false;
+    }
     return true;
 }
 
@@ -258,21 +314,6 @@ bool ScreenWindow::clickIn(juce::Component& component, juce::Point<int> point)
         return false;
     x.button(1, false);
     return runUntil([] { return ! juce::ModifierKeys::currentModifiers.isLeftButtonDown(); });
-}
-
-bool ScreenWindow::focusOn(juce::Component& component)
-{
-    auto* other = component.getTopLevelComponent()->getPeer();
-    if (! onDisplay || other == nullptr)
-        return false;
-    if (! runUntil([&] { return x.isViewable(reinterpret_cast<unsigned long>(other->getNativeHandle())); }))
-        return false;
-    x.focus(reinterpret_cast<unsigned long>(other->getNativeHandle()));
-    return runUntil([&] {
-        if (other->isFocused() && ! component.hasKeyboardFocus(true))
-            component.grabKeyboardFocus();
-        return component.hasKeyboardFocus(true);
-    });
 }
 
 ScreenCapture ScreenWindow::snapshot()

@@ -60,17 +60,20 @@ public:
     bool release(int button = 1);
     bool click(juce::Point<int> point, int button = 1);
     bool drag(const std::vector<juce::Point<int>>& path, int button = 1);
+    // A left click with modifier keys (shift, ctrl, alt) held down around it.
+    bool clickHolding(juce::Point<int> point, const juce::ModifierKeys& held);
+    // A left click on a point of a component in a window of its own, such as an item of an open
+    // popup menu; it returns once that window saw the button go down and up (or closed on it).
+    bool clickOn(juce::Component& other, juce::Point<int> point);
     // The key with the modifiers it carries (shift, ctrl, alt), pressed and released.
     bool pressKey(const juce::KeyPress& key);
-    // Each key of the text (lower-case letters, digits, space).
+    // Each key of the text (letters, capitals with shift, digits, space and the punctuation of paths).
     bool type(const juce::String& text);
 
-    // Other top-level windows the content opens (pop-up menus, dialogs). A click on a point of a
-    // component in one, returned once JUCE has seen the button go down and up; and the keyboard
-    // focus for the window a component is in, as a window manager gives it to the window a user
-    // picks, returned once the component has it.
+    // Other top-level windows the content opens (pop-up menus, dialogs): a click on a point of a
+    // component in one, returned once JUCE has seen the button go down and up. A click is also
+    // how such a window gets the keyboard: JUCE gives its window the focus on a click.
     bool clickIn(juce::Component& component, juce::Point<int> point);
-    bool focusOn(juce::Component& component);
 
     // For content that embeds another client's window (a hosted plug-in's editor), whose input
     // this process's JUCE never sees, so nothing can wait for it to arrive: presses at the
@@ -99,6 +102,8 @@ private:
     float scale() const; // screen pixels per unit of the content
     XServer::Point toScreen(const juce::Component& inWindow, juce::Point<int> point) const;
     bool sendKey(unsigned long keysym, int juceKeyCode, bool down);
+    // The modifier keys' keysyms, pressed (down) or released in reverse order.
+    void holdModifiers(const juce::ModifierKeys& mods, bool down);
 
     juce::Component& shown;
     XServer x; // first: without a display nothing else is made
