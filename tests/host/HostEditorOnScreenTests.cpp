@@ -171,7 +171,7 @@ TEST_P(HostEditorOnScreen, TheEditorOpensAndStrumDownClickedWithTheMouseSounds)
 }
 
 // Through VST3 only. JUCE's LV2 host keeps the size it asked for, and the plug-in's window follows
-// it only now and then (seen: 1553 x 1000 in some runs, still 1320 x 850 in others); and it hears
+// it only now and then (seen: still 1320 x 850 in most runs, 1553 x 1000 in a few); and it hears
 // of no gesture from the plug-in's window (seen: no begin or end, only the last value once blocks
 // ran).
 using HostVst3EditorOnScreen = HostEditorOnScreen;
