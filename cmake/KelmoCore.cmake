@@ -119,6 +119,12 @@ target_compile_definitions(kelmo_core PUBLIC
 # The standalone application plays through a JACK server as well as through ALSA (JUCE loads
 # libjack when it runs, so the program starts without it).
 target_compile_definitions(kelmo_core PUBLIC JUCE_JACK=1)
+# JUCE's JACK code declares libjack's functions itself, which clang's missing-prototype check
+# reports once for each; the module is JUCE's, not ours.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+        PROPERTIES COMPILE_OPTIONS -Wno-missing-prototypes)
+endif()
 
 target_include_directories(kelmo_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
 

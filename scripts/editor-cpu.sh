@@ -26,9 +26,15 @@ samples=$(cd "$samples" && pwd)
 
 work=$(mktemp -d)
 app_pid="" jack_pid=""
+# A killed process's wait returns its signal, which must not end the cleanup half done.
+stop() {
+    if [ -n "$1" ] && kill "$1" 2> /dev/null; then
+        wait "$1" 2> /dev/null || true
+    fi
+}
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null && wait "$app_pid" 2> /dev/null
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null && wait "$jack_pid" 2> /dev/null
+    stop "$app_pid"
+    stop "$jack_pid"
     bash scripts/gui-display.sh stop "$work/display" > /dev/null 2>&1 || true
     rm -rf "$work"
 }

@@ -13,7 +13,13 @@ AcousticEditor::AcousticEditor(AcousticProcessor& instrument)
     setSize(InstrumentView::width, InstrumentView::height);
 }
 
-AcousticEditor::~AcousticEditor() = default;
+AcousticEditor::~AcousticEditor()
+{
+    // A menu that the window opened must not outlive it: JUCE closes a menu whose component has
+    // gone only when the pointer next moves, so one left open would float on after the host closed
+    // the window. Its callback then finds its owner gone and does nothing.
+    juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void AcousticEditor::resized()
 {

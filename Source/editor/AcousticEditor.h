@@ -24,6 +24,7 @@ public:
     static constexpr double aspectRatio = double(InstrumentView::width) / double(InstrumentView::height);
 
     explicit AcousticEditor(AcousticProcessor& instrument);
+    // Closes the menus the window opened; its dialogs and overlay go with the view.
     ~AcousticEditor() override;
 
     // Scales the canvas by the window's width and height over the canvas's.

@@ -105,6 +105,7 @@ public:
     // Commands waiting for the next block. Any thread.
     int pendingCommands() const noexcept { return commandFifo.getNumReady(); }
 
+    // The instrument's window, a new AcousticEditor each time the host opens it. Message thread.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 

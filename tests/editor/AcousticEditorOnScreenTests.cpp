@@ -135,6 +135,45 @@ TEST_F(AcousticEditorOnScreen, ATooltipShowsOnlyAfterThePointerRests)
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - rested, 600.0);
 }
 
+// A host closes the window whenever its user does, whatever the window shows at that moment: the
+// editor goes with every overlay, menu and dialog it opened, leaving no modal state behind and
+// nothing that calls back into it.
+TEST_F(AcousticEditorOnScreen, ClosingWhileAnOverlayMenuOrDialogIsOpenLeavesNothingBehind)
+{
+    const struct
+    {
+        const char* control; // clicked to open it
+        int page;            // the performance page the editor opens on
+        const char* what;
+    } cases[] = {
+        {"open-about", 0, "the about overlay"},
+        {"division", 0, "the picking rate's list"},
+        {"preset-files", 0, "the preset bar's Files menu"},
+        {"save-preset", 0, "the Save as... dialog"},
+        {"save-tuning", 1, "the tuning's name dialog"},
+    };
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (const auto& c : cases)
+    {
+        sounding->processor.setInstrumentPage(c.page);
+        editor = std::make_unique<AcousticEditor>(sounding->processor);
+        ScreenWindow window(*editor);
+        auto* control = viewOf(*editor).findChildWithID(c.control);
+        if (control == nullptr) // the preset bar's buttons live inside the bar
+            for (auto* child : viewOf(*editor).getChildren())
+                if (control == nullptr)
+                    control = child->findChildWithID(c.control);
+        ASSERT_NE(control, nullptr) << c.control;
+        ASSERT_TRUE(window.click(editor->getLocalPoint(control, control->getLocalBounds().getCentre()))) << c.what;
+        ASSERT_TRUE(ScreenWindow::runUntil([&] { return modal.getNumModalComponents() > 0; })) << c.what << " never opened";
+
+        editor.reset();
+        ScreenWindow::runUntil([] { return false; }, 200); // anything left would act now
+        EXPECT_EQ(modal.getNumModalComponents(), 0) << c.what << " outlived the editor";
+        EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1) << c.what << ": only the test's window is left";
+    }
+}
+
 // The README's picture: the nylon guitar with its chord shown, strummed, so the fretboard shows the
 // sounding strings.
 TEST_F(AcousticEditorOnScreen, Screenshot)

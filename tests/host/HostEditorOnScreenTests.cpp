@@ -22,8 +22,22 @@ constexpr const char* formats[] = {"VST3", "LV2"};
 
 // The instrument lays its view out once on this canvas and scales it to the window.
 constexpr int canvasWidth = 1320, canvasHeight = 850;
-// "Strum down" on that canvas.
+// "Strum down" on that canvas, where the instrument view places it.
 const juce::Rectangle<int> strumDownOnCanvas{24, 427, 141, 40};
+
+// A sanitizer's allocator keeps freed memory back for a while to catch late uses of it, so the
+// resident memory of such a build says nothing about leaks; its leak checker does instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizedAllocator = true;
+#else
+constexpr bool sanitizedAllocator = false;
+#endif
+#else
+constexpr bool sanitizedAllocator = false;
+#endif
 
 // The process's resident memory in bytes, after giving freed heap pages back to the system so
 // that only memory still in use counts.
@@ -54,7 +68,7 @@ struct HostEditorOnScreen : testing::TestWithParam<const char*>
     // DAW's does, before any window exists: JUCE's LV2 host makes one as it creates the editor, with
     // hints whose atoms a bare X server lacks, and Xlib's own handler would end the process.
     XServer display;
-    QuickSamples samples; // first: the first instance's sample library reads the variable
+    QuickSamples samples; // before any instance: the first one's sample library reads the variable
     host::LoadedFormat format{GetParam()};
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::AudioBuffer<float> buffer;
@@ -157,7 +171,7 @@ TEST_P(HostEditorOnScreen, TheEditorOpensAndStrumDownClickedWithTheMouseSounds)
 }
 
 // Through VST3 only. JUCE's LV2 host keeps the size it asked for, and the plug-in's window follows
-// it only now and then (seen: 1553 x 1000 in some runs, still 1320 x 850 in others); and it hears
+// it only now and then (seen: still 1320 x 850 in most runs, 1553 x 1000 in a few); and it hears
 // of no gesture from the plug-in's window (seen: no begin or end, only the last value once blocks
 // ran).
 using HostVst3EditorOnScreen = HostEditorOnScreen;
@@ -208,6 +222,31 @@ TEST_P(HostVst3EditorOnScreen, ASizeOutsideTheLimitsGivesAWindowInsideThemAtTheC
         << "the host takes the size the plug-in allows";
 }
 
+// A DAW closes the plug-in's window whenever its user does, even with one of the window's menus
+// open: the host goes on, and so does the instrument.
+TEST_P(HostEditorOnScreen, ClosingTheWindowWithAMenuOpenLeavesTheInstrumentPlaying)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor{plugin->createEditorIfNeeded()};
+    ASSERT_NE(editor, nullptr);
+    {
+        ScreenWindow window(*editor);
+        // The preset bar's "Files..." button: the bar at (917, 7) on the canvas, the button at
+        // (119, 67, 95, 25) inside it.
+        const juce::Point<int> files{917 + 119 + 47, 7 + 67 + 12};
+        ASSERT_TRUE(pluginPainted(window, onEditor(*editor, files)));
+        ASSERT_TRUE(window.dragThrough({onEditor(*editor, files)}));
+        host::settle(300); // the menu opens in a window of the plug-in's own
+        editor.reset();
+        host::settle(300);
+    }
+    juce::MidiBuffer note;
+    note.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
+    float peak = renderBlock(note);
+    for (int i = 0; i < 8; ++i)
+        peak = std::max(peak, renderBlock());
+    EXPECT_GT(peak, 0.001f) << "the instrument plays on after its window closed";
+}
+
 // A DAW opens and closes the window of an instrument that has its recordings loaded again and
 // again; what the process holds must not grow with it.
 TEST_P(HostEditorOnScreen, FiftyOpenAndCloseCyclesKeepTheMemoryFlat)
@@ -227,6 +266,8 @@ TEST_P(HostEditorOnScreen, FiftyOpenAndCloseCyclesKeepTheMemoryFlat)
         if (cycle == 1)
             afterFirst = residentBytes();
     }
+    if (sanitizedAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator holds freed memory back: resident memory tells nothing here";
     const long afterLast = residentBytes();
     std::printf("%s: resident after the first cycle %.1f MB, after %d cycles %.1f MB (%+.2f MB)\n", GetParam(),
                 double(afterFirst) / 1048576.0, cycles, double(afterLast) / 1048576.0,
