@@ -122,8 +122,8 @@ GuitarData& nylonData()
             {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.0310464, 5.2, 1.292715, 0.955506, 0.66125, 1.156, 2.0, 4.0, 1.15, 0.0, 0.0, 1.0, 0.0, -2.0}, // A2 wound
             {3.0e-05, 0.357, 2.1, 1.0, 0.5, 0.5, 7.0, 1150.0, 0.3, 0.012, 1.0, 1.256375, 1.05, 1.0, 2.2105918124999997, 10.5, -10.0, 1.8025220390624994, 0.0, -2.0, 0.0, 0.0, -11.0, 0.7225, 1.0, 0.015, 0.0, 1.0, 850.0}, // D3 wound
             {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9752.615249999999, 0.790259875, 0.044965, 3.0, 1.0, 0.8075, 1.0, 0.93, 2.0, 2.0, 1.05, 0.44175, -4.0, 0.0, 0.35132212499999993}, // G3 nylon
-            {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 0.8, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.1}, // B3 nylon
-            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 10558.38, 0.49852499999999994, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, -1.0, 4.0, 0.9095, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.15}, // E4 nylon
+            {4.2e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 0.8, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.1}, // B3 nylon
+            {4.2e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 10558.38, 0.49852499999999994, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, -1.0, 4.0, 0.9095, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.15}, // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
@@ -133,7 +133,7 @@ GuitarData& nylonData()
         },
         8.0, // decay at 0 Hz
         15.0, // per kHz
-        2.5, // per kHz squared
+        3.2, // per kHz squared
         0.9, // vertical loss
         0.7, // horizontal loss
         0.595, // horizontal amplitude
@@ -181,7 +181,7 @@ GuitarData& steelData()
         },
         6.0, // decay at 0 Hz
         8.0, // per kHz
-        1.2000000000000002, // per kHz squared
+        1.8, // per kHz squared
         1.3, // vertical loss
         0.8, // horizontal loss
         1.2, // horizontal amplitude
@@ -428,10 +428,15 @@ NoteDesign designNote(const PlannedRecording& planned)
 
     // The finger on the fret takes more from a plain treble string than from a wound one.
     const double fretLoss = 1.0 + s.fretLoss * planned.fret;
+    // The register: on the nylon guitar the open bass strings ring longest and the open treble
+    // strings die away much sooner, while high up the neck the fret's own loss already rules; up
+    // the neck a wound string loses more to the short length and the finger than it does open.
+    const double registerLoss =
+        nylon ? (planned.string >= 3 ? 1.5 - 0.035 * planned.fret : 0.85 + 0.025 * planned.fret) : 1.0;
     const double fretLossHighs = 1.0 + s.fretLoss * s.fretLossHighs * planned.fret;
-    const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
-    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs;
-    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLossHighs;
+    const double decay0 = g.decayAtZero * s.lossScale * fretLoss * registerLoss;
+    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs * registerLoss;
+    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLossHighs * registerLoss;
     d.vertical.decayAtZero = decay0 * g.verticalLoss;
     d.vertical.decayPerKHz = decay1 * g.verticalLoss;
     d.vertical.decayPerKHz2 = decay2 * g.verticalLoss;
@@ -439,7 +444,11 @@ NoteDesign designNote(const PlannedRecording& planned)
     d.horizontal.decayPerKHz = decay1 * g.horizontalLoss;
     d.horizontal.decayPerKHz2 = decay2 * g.horizontalLoss;
     d.vertical.detuneCents = 0.0;
-    d.horizontal.detuneCents = g.horizontalDetune * s.polarisationSplit * (0.7 + 0.6 * noteRandom.uniform());
+    // A wound string sits in the saddle's slot on its windings, and its two polarisations part
+    // further: their beating makes each partial breathe around its decay.
+    const double windingSplit = planned.string <= 2 ? (nylon ? 1.3 : 1.6) : 1.0;
+    d.horizontal.detuneCents =
+        g.horizontalDetune * s.polarisationSplit * windingSplit * (0.7 + 0.6 * noteRandom.uniform());
     // The angle of the stroke varies a little from note to note.
     d.vertical.amplitude = 1.0;
     d.horizontal.amplitude = g.horizontalAmplitude * (0.8 + 0.4 * noteRandom.uniform());
@@ -482,8 +491,25 @@ NoteDesign designNote(const PlannedRecording& planned)
     addModes(d.body, bodyRandom, g.mid);
     addModes(d.body, bodyRandom, g.high);
 
+    // The first tens of milliseconds: a finger's flesh takes longer to let the note build up
+    // and rubs a longer, softer noise than a plectrum does. The knock of the body is there on
+    // every string; on the bass strings the string's own low partials drive the same modes, and
+    // the knock of the pluck matters less beside them.
+    TransientDesign& t = d.transients;
+    t.onsetDepth = nylon ? 0.55 : 0.5;
+    t.onsetTime = nylon ? 0.009 : 0.005;
+    const double bassShare = std::clamp((200.0 - d.fundamental) / 120.0, 0.0, 1.0);
+    t.knockDb = (nylon ? -21.0 : -31.0) - 12.0 * bassShare;
+    t.airHz = nylon ? 100.0 : 110.0;
+    t.topHz = nylon ? 205.0 : 220.0;
+    t.burstShare = 0.25;
+    t.burstPeak = nylon ? 0.006 : 0.005;
+
     d.peakLevel = l.peakLevel;
-    d.maximumSeconds = std::max(2.2, 0.85 * s.capSeconds * std::pow(2.0, -planned.fret / 16.0));
+    // The recording runs until the note has died away far enough that its end is inaudible, or
+    // to the register's cap, which keeps the whole set inside its size.
+    d.decayRangeDb = 70.0;
+    d.maximumSeconds = std::max(2.2, 0.9 * s.capSeconds * std::pow(2.0, -planned.fret / 16.0));
     return d;
 }
 } // namespace acoustic::synth
