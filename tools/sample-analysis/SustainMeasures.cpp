@@ -120,6 +120,15 @@ void measureSustain(const std::vector<float>& x, double fs, long onset, double n
             track(x, fs, onset, f, frame, 0.1, 2.0, 0.02, time, level);
             if (time.empty() || time.back() < 1.9)
                 continue;
+            // A partial that sinks into the noise wobbles with the noise: only the part within
+            // 40 dB of its start, and at least the first second.
+            size_t used = 0;
+            while (used < level.size() && level[used] > level.front() - 40.0)
+                ++used;
+            if (time[used - 1] < 1.0)
+                continue;
+            time.resize(used);
+            level.resize(used);
             double s = 0.0, r = 0.0;
             lineFit(time, level, s, r);
             wobbles.push_back(r);
