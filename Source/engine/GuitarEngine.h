@@ -288,8 +288,10 @@ private:
     bool chordHeld = false;
     std::int64_t chordReleaseTime = -1;
     std::uint32_t randomState = 0x6C616365u;
-    // Where along its range of pluck points each string was last struck.
+    // Where along its range of pluck points each string was last struck, and each voice's two
+    // taps for its pluck echo.
     std::array<float, 6> pluckPlace{};
+    std::array<std::array<voice_reader::Taps, 2>, maxVoices> echoTaps{};
     std::uint64_t nextSerial = 0;
 };
 

@@ -84,7 +84,7 @@ void GuitarEngine::start(const Event& e) noexcept
         place -= std::floor(place);
         const float strength = std::min(0.6f, 2.0f * settings.human) * (0.75f + 0.25f * random());
         const double periodFrames = v.increment * sampleRate / (440.0 * std::exp2((e.pitch - 69) / 12.0));
-        v.echo.begin(place, strength, periodFrames, sampleRate);
+        v.echo.begin(echoTaps[(size_t)index].data(), place, strength, periodFrames, sampleRate);
     }
     v.envelopeDecay = (float)std::exp(-16.0 * (double)settings.palm * settings.palm / sampleRate);
 

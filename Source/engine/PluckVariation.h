@@ -32,34 +32,38 @@ struct PluckEcho
     static constexpr double shortestShare = 0.04;
     static constexpr double longestShare = 0.2;
 
-    double offset = 0.0;    // recording frames ahead and behind
-    std::int32_t left = 0;  // samples before the comb has faded out; 0: nothing to do
-    float gain = 0.0f;      // the comb's strength g at the start
-    float fadeScale = 0.0f; // 1 / the samples of the whole comb
-    voice_reader::Taps ahead, behind;
+    double offset = 0.0;               // recording frames ahead and behind
+    voice_reader::Taps* taps = nullptr; // two, ahead and behind, owned by the engine: kept out of
+                                        // the voice, which the render loop reads every sample
+    std::int32_t left = 0;             // samples before the comb has faded out; 0: nothing to do
+    float gain = 0.0f;                 // the comb's strength g at the start
+    float fadeScale = 0.0f;            // 1 / the samples of the whole comb
 
     bool active() const noexcept { return left > 0; }
 
-    /** Starts the comb: place 0..1 along the offsets, the strength at the start, and the
-        recording frames of one period of the note. */
-    void begin(float place, float startGain, double periodFrames, double sampleRate) noexcept
+    /** Starts the comb on two taps of the engine's: place 0..1 along the offsets, the strength
+        at the start, and the recording frames of one period of the note. */
+    void begin(voice_reader::Taps* storage, float place, float startGain, double periodFrames,
+               double sampleRate) noexcept
     {
+        taps = storage;
         offset = (shortestShare + (longestShare - shortestShare) * std::clamp((double)place, 0.0, 1.0)) *
                  periodFrames;
         left = std::max(1, (int)std::lround(seconds * sampleRate));
         fadeScale = 1.0f / (float)left;
         gain = startGain;
-        ahead = behind = voice_reader::Taps{};
+        taps[0] = taps[1] = voice_reader::Taps{};
     }
 
     /** The frame x read at position, with the comb added; the low partials, which the short
-        offset leaves nearly untouched, keep the recording's level. */
-    forcedinline Frame apply(Frame x, double position, const GuitarSample& recording,
-                             voice_reader::Source source) noexcept
+        offset leaves nearly untouched, keep the recording's level. Kept out of line: inlined,
+        its two reads crowd the render loop of every voice, which then runs slower all along. */
+    __attribute__((noinline)) Frame apply(Frame x, double position, const GuitarSample& recording,
+                                          voice_reader::Source source) noexcept
     {
         const float g = gain * std::min(1.0f, 2.0f * (float)left * fadeScale);
         const Frame sides =
-            readFrame(recording, source, position + offset, ahead) + readFrame(recording, source, position - offset, behind);
+            readFrame(recording, source, position + offset, taps[0]) + readFrame(recording, source, position - offset, taps[1]);
         --left;
         return (x + sides * (0.5f * g)) * (1.0f / (1.0f + g));
     }

@@ -112,3 +112,11 @@ TEST(PluckVariationTest, WithoutHumanizeEveryRepeatIsTheSameWaveform)
     for (int i = 1; i < plucks; ++i)
         EXPECT_EQ(takes[(size_t)i], takes[0]) << "pluck " << i;
 }
+
+TEST(PluckVariationTest, TheVariationIsTheSameOnEveryRunFromTheSameStart)
+{
+    const auto first = pluckRepeatedly(30.0f);
+    if (first.empty())
+        GTEST_SKIP() << "no generated sample set in this run";
+    EXPECT_EQ(pluckRepeatedly(30.0f), first);
+}
