@@ -432,7 +432,7 @@ NoteDesign designNote(const PlannedRecording& planned)
     // strings die away much sooner, while high up the neck the fret's own loss already rules; up
     // the neck a wound string loses more to the short length and the finger than it does open.
     const double registerLoss =
-        nylon ? (planned.string >= 3 ? 1.5 - 0.035 * planned.fret : 0.92 + 0.02 * planned.fret) : 1.0;
+        nylon ? (planned.string >= 3 ? 1.4 - 0.03 * planned.fret : 0.9 + 0.012 * planned.fret) : 1.0;
     const double fretLossHighs = 1.0 + s.fretLoss * s.fretLossHighs * planned.fret;
     const double decay0 = g.decayAtZero * s.lossScale * fretLoss * registerLoss;
     const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs * registerLoss;
