@@ -126,9 +126,9 @@ TEST(SampleMeasures, EnergyBelowTheFundamentalAndAboveTwentyKilohertzIsItsShare)
     // Steady over the window, so that its Hann weighting takes as much from them as from the note.
     std::vector<double> knock(static_cast<size_t>(0.1 * fs)), hiss(static_cast<size_t>(0.02 * fs));
     for (size_t i = 0; i < knock.size(); ++i)
-        knock[i] = std::sin(2.0 * pi * 105.0 * i / fs);
+        knock[i] = std::sin(2.0 * pi * 105.0 * static_cast<double>(i) / fs);
     for (size_t i = 0; i < hiss.size(); ++i)
-        hiss[i] = std::sin(2.0 * pi * 21000.0 * i / fs);
+        hiss[i] = std::sin(2.0 * pi * 21000.0 * static_cast<double>(i) / fs);
     addShare(x, knock, 0.03, 0.1);
     addShare(x, hiss, 0.01, 0.02);
     const auto both = measure(x, 330.0);
