@@ -2,6 +2,7 @@
 
 #include "guitar/ChordLibrary.h"
 #include "engine/EngineSettings.h"
+#include "engine/PluckVariation.h"
 #include "samples/SampleData.h"
 #include "samples/VoiceReader.h"
 
@@ -74,6 +75,7 @@ public:
         double frameCount = 0.0;  // render loop (exactly: both are 32-bit integers)
         voice_reader::Taps taps;  // the recording's frames around the read position, decoded
         voice_reader::Source source; // where the recording's frames are, and their format
+        PluckEcho echo;              // this pluck's own colouring of the attack ("Humanize" above 0)
     };
 
     /** A note waiting for its time. */
@@ -286,6 +288,10 @@ private:
     bool chordHeld = false;
     std::int64_t chordReleaseTime = -1;
     std::uint32_t randomState = 0x6C616365u;
+    // Where along its range of pluck points each string was last struck, and each voice's two
+    // taps for its pluck echo.
+    std::array<float, 6> pluckPlace{};
+    std::array<std::array<voice_reader::Taps, 2>, maxVoices> echoTaps{};
     std::uint64_t nextSerial = 0;
 };
 

@@ -218,7 +218,7 @@ template <typename Reader> struct VoiceRun
           envelopeDecay(voice.envelopeDecay), gateFrom(voice.gateFrom), gateTo(voice.gateTo),
           gateStep(voice.gateStep), channelGain(channel.gain), pitchBend(channel.pitchBend),
           faded(voice.brightness * 0.0f - span.palmDarkening), envelope(voice.envelope), gate(voice.gate),
-          gateProgress(voice.gateProgress), pressure(voice.pressure), lowpass(voice.lowpass)
+          gateProgress(voice.gateProgress), pressure(voice.pressure), lowpass(voice.lowpass), echoLeft(voice.echo.left)
     {
         // The middle of the recording: past the fade-in and the pick's bright attack, before the
         // fade-out, and where the reader has all four frames. Two frames of margin on either side
@@ -250,11 +250,13 @@ template <typename Reader> struct VoiceRun
         gateProgress = other.gateProgress;
         pressure = other.pressure;
         lowpass = other.lowpass;
+        echoLeft = other.echoLeft;
         reader.takeState(other.reader);
     }
 
     bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
-    bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo; }
+    // A pluck echo still sounding keeps the voice on the full way.
+    bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo && echoLeft <= 0; }
 
     // Envelope and gate, after the sample.
     forcedinline void decay() noexcept
@@ -281,6 +283,9 @@ template <typename Reader> struct VoiceRun
     const float gain, brightness, envelopeDecay, gateFrom, gateTo, gateStep, channelGain, pitchBend, faded;
     float envelope, gate, gateProgress, pressure;
     Frame lowpass;
+    // The voice's echo works in place (its taps are too large to copy for every stretch); this
+    // counts its samples down alongside, for inMiddle.
+    std::int32_t echoLeft;
 };
 
 // One sample of one voice, as tick renders it: each step with the same operations in the same
@@ -302,7 +307,13 @@ template <Motion motion, typename Reader> struct VoiceSteps
 
     template <bool middle> forcedinline void sample(int s, Frame* mix) noexcept
     {
-        const Frame x = r.reader.template read<middle>(r.position);
+        Frame x = r.reader.template read<middle>(r.position);
+        if constexpr (!middle)
+            if (r.echoLeft > 0)
+            {
+                x = r.v.echo.apply(x, r.position, *r.v.sample, r.v.source);
+                r.echoLeft = r.v.echo.left;
+            }
 
         const double played = r.position - r.firstFrame;
         float amp;

@@ -74,6 +74,18 @@ void GuitarEngine::start(const Event& e) noexcept
 
     const float u2 = random();
     v.brightness = settings.human * (u2 - 0.5f) * 0.2f + e.brightness;
+    if (settings.human > 0.0f)
+    {
+        // The hand moves along the string by two fifths of its range at every pluck, a little
+        // more or less: four successive plucks land a fifth of the range or more apart, and
+        // over longer runs the places drift. How strongly the point colours the note varies too.
+        float& place = pluckPlace[string];
+        place += 0.4f + 0.06f * (random() - 0.5f);
+        place -= std::floor(place);
+        const float strength = std::min(0.6f, 2.0f * settings.human) * (0.75f + 0.25f * random());
+        const double periodFrames = v.increment * sampleRate / (440.0 * std::exp2((e.pitch - 69) / 12.0));
+        v.echo.begin(echoTaps[(size_t)index].data(), place, strength, periodFrames, sampleRate);
+    }
     v.envelopeDecay = (float)std::exp(-16.0 * (double)settings.palm * settings.palm / sampleRate);
 
     v.string = e.string;
@@ -187,7 +199,9 @@ void GuitarEngine::tick(float& left, float& right) noexcept
         const float amp = fadeOut * v.gate * v.envelope * v.gain * fadeIn * channelGain[ch];
 
         // Both channels at once, lane by lane.
-        const voice_reader::Frame x = read[(size_t)n];
+        voice_reader::Frame x = read[(size_t)n];
+        if (v.echo.active())
+            x = v.echo.apply(x, v.position, *v.sample, v.source);
         v.lowpass = (1.0f - c) * x + c * v.lowpass;
 
         // The pick's brightness fades over the first 65 ms; palm damping darkens the whole note.

@@ -283,6 +283,9 @@ NoteMeasures measureNote(const std::vector<float>& x, double fs, double nominalH
         }
         m.tiltDbPerOctave = slope(lk, ldb);
         m.fundamentalBelowSecond = toDb(a[2]) - toDb(a[1]);
+        const double strongest = *std::max_element(a + 1, a + 9);
+        m.thirdHarmonicDb = toDb(a[3]) - toDb(strongest);
+        m.fourthHarmonicDb = toDb(a[4]) - toDb(strongest);
     }
 
     // Decay of partials 1-8 over the first two seconds.
@@ -332,7 +335,29 @@ NoteMeasures measureNote(const std::vector<float>& x, double fs, double nominalH
             m.decayRatio = ratios.size() % 2 ? ratios[h] : 0.5 * (ratios[h - 1] + ratios[h]);
         }
     }
+    measureAttack(x, fs, onset, m);
+    measureSustain(x, fs, onset, nominalHz, m);
     return m;
+}
+
+double partialFrequencyAt(const NoteMeasures& m, int k)
+{
+    const double f1 = m.partialFrequency.front();
+    double b = m.inharmonicity;
+    if (!std::isfinite(b))
+    {
+        std::vector<double> xx, yy;
+        for (int i = 1; i <= static_cast<int>(m.partialFrequency.size()); ++i)
+        {
+            const double f = m.partialFrequency[static_cast<size_t>(i - 1)] / i;
+            xx.push_back(static_cast<double>(i) * i);
+            yy.push_back(f * f);
+        }
+        const double s = slope(xx, yy);
+        b = std::isfinite(s) ? s / intercept(xx, yy, s) : 0.0;
+    }
+    b = std::clamp(b, 0.0, 1e-3);
+    return k * f1 * std::sqrt((1.0 + b * k * k) / (1.0 + b));
 }
 
 bool readWav(const std::string& path, std::vector<float>& samples, double& sampleRate, std::string& error)

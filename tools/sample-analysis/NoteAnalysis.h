@@ -23,7 +23,32 @@ struct NoteMeasures
     double fundamental = 0.0;             // Hz, partial 1 on the steady part
     std::vector<double> partialDecay;     // dB/s, partials 1-8 over the first 2 s (NaN if weak)
     std::vector<double> partialFrequency; // Hz of those partials
+    double thirdHarmonicDb = 0.0;         // harmonic 3 at 50 ms relative to the strongest of 1-8
+    double fourthHarmonicDb = 0.0;        // harmonic 4 likewise
+
+    // The attack (AttackMeasures.cpp).
+    double noiseShare = 0.0;     // share of the first 30 ms's energy that the note's partials do not explain
+    double burstPeakMs = 0.0;    // ms after the onset at which that unexplained part peaks
+    double lowBandDb = 0.0;      // dB of the first 100 ms's energy below the fundamental, relative to all
+    double envelopePeakMs = 0.0; // ms after the onset at which the attack envelope peaks (first 0.5 s)
+    double earlyPeakDb = 0.0;    // dB of the envelope's peak in the first 6 ms over its peak at 20-60 ms
+    double ultrasonicDb = 0.0;   // dB of the first 20 ms's energy above 20 kHz, relative to all
+
+    // The sustain (SustainMeasures.cpp).
+    double midBandDecay = 0.0; // dB/s (negative) of the partials between 1.2 and 2.4 kHz, median, first 2 s
+    double wobbleDb = 0.0;     // dB RMS of partials 1-6 about their straight decay, 0.1-2 s, median
+    double endDb = 0.0;        // dB of the level just before the recording's end fade, relative to its peak
 };
+
+// Hz of partial k (from 1) of a measured note: the stiff-string series through the measured
+// first partial, with the fitted inharmonicity or, where that was not measured, one fitted to
+// partials 1-8.
+double partialFrequencyAt(const NoteMeasures& m, int k);
+
+// Fills the attack and sustain fields of m, whose onset, partial frequencies and inharmonicity
+// are already measured.
+void measureAttack(const std::vector<float>& x, double sampleRate, long onset, NoteMeasures& m);
+void measureSustain(const std::vector<float>& x, double sampleRate, long onset, double nominalHz, NoteMeasures& m);
 
 // The guitar a recording belongs to decides the expected partial decay rates.
 struct DecayLaw

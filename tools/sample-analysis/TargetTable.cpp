@@ -26,6 +26,13 @@ bool highFrets(const NoteKey& k)
     return k.string >= 3 && k.fret >= 12 && k.fret <= 17;
 }
 
+// Notes from B3 (MIDI 59) up, whatever string and fret play them.
+bool fromB3(const NoteKey& k)
+{
+    static const int open[6] = {40, 45, 50, 55, 59, 64};
+    return open[k.string] + k.fret >= 59;
+}
+
 using Getter = double NoteMeasures::*;
 
 // A row whose value is one measure of the recording itself.
@@ -230,6 +237,93 @@ std::vector<TargetRow> makeRows()
         };
         rows.push_back(row);
     }
+
+    // The attack: the finger's or pick's noise, the body's knock, the build-up.
+    rows.push_back(simpleRow("noise-like share of the first 30 ms, middle layer", middle, &NoteMeasures::noiseShare,
+                             0.05, 0.5, 0.06, 0.45, "0.05-0.5", "0.06-0.45"));
+    rows.push_back(simpleRow("time of that burst's peak after the onset", middle, &NoteMeasures::burstPeakMs, 2, 15,
+                             2, 15, "2-15 ms", "2-15 ms"));
+    rows.push_back(simpleRow("energy below the fundamental, first 100 ms, B3 and up", fromB3,
+                             &NoteMeasures::lowBandDb, -26, -10, -38, -15, "-26..-10 dB", "-38..-15 dB"));
+    const auto everyNote = [](const NoteKey&) { return true; };
+    rows.push_back(simpleRow("time of the envelope peak after the onset", everyNote, &NoteMeasures::envelopePeakMs,
+                             8, 40, 5, 30, "8-40 ms", "5-30 ms"));
+    rows.push_back(simpleRow("envelope peak in the first 6 ms over the peak at 20-60 ms", everyNote,
+                             &NoteMeasures::earlyPeakDb, -1e9, 1, -1e9, 1, "at most +1 dB", "at most +1 dB"));
+    rows.push_back(simpleRow("energy above 20 kHz in the first 20 ms", everyNote, &NoteMeasures::ultrasonicDb,
+                             -1e9, -35, -1e9, -35, "below -35 dB", "below -35 dB"));
+
+    // The decay across the register.
+    rows.push_back(simpleRow("T60, notes B3 and up (all frets)", fromB3, &NoteMeasures::t60, 1.7, 4.0, 2.7, 6,
+                             "1.7-4.0 s", "2.7-6 s"));
+    rows.push_back(simpleRow("level at 1 s, notes B3 and up", fromB3, &NoteMeasures::levelAt1s, -32, -16, -22, -10,
+                             "-32..-16 dB", "-22..-10 dB"));
+    {
+        TargetRow row;
+        row.name = "T60, open bass strings, median over the strings";
+        row.rangeText[0] = "9.5-13 s";
+        row.rangeText[1] = "8.5-13 s";
+        row.evaluate = [](const NoteKey& k, const MeasuredSet& set, double& value, double& low, double& high)
+        {
+            if (k.fret != 0 || !bass(k))
+                return false;
+            std::vector<double> t60s;
+            for (int string = 0; string <= 2; ++string)
+                t60s.push_back(set.at({k.guitar, string, 0, k.layer}).t60);
+            std::sort(t60s.begin(), t60s.end());
+            value = t60s[1];
+            low = k.guitar == 0 ? 9.5 : 8.5;
+            high = 13;
+            return true;
+        };
+        rows.push_back(row);
+    }
+
+    // The spectrum.
+    rows.push_back(simpleRow("third harmonic relative to the strongest at 50 ms, middle layer", middle,
+                             &NoteMeasures::thirdHarmonicDb, -25, -8, -20, -5, "-25..-8 dB", "-20..-5 dB"));
+    {
+        TargetRow row;
+        row.name = "fourth harmonic relative to the strongest, bass strings";
+        row.rangeText[0] = "-";
+        row.rangeText[1] = "-25..-6 dB";
+        row.evaluate = [](const NoteKey& k, const MeasuredSet& set, double& value, double& low, double& high)
+        {
+            if (k.guitar != 1 || !bass(k))
+                return false;
+            value = set.at(k).fourthHarmonicDb;
+            low = -25;
+            high = -6;
+            return true;
+        };
+        rows.push_back(row);
+    }
+    {
+        TargetRow row;
+        row.name = "inharmonicity B, notes B3 and up, middle layer";
+        row.rangeText[0] = "4e-5..1.5e-4";
+        row.rangeText[1] = "2e-5..1.4e-4";
+        row.evaluate = [=](const NoteKey& k, const MeasuredSet& set, double& value, double& low, double& high)
+        {
+            // Stiffness is measured on the middle layer's open, fifth and twelfth frets only.
+            if (!middle(k) || !fromB3(k) || (k.fret != 0 && k.fret != 5 && k.fret != 12))
+                return false;
+            value = set.at(k).inharmonicity;
+            low = k.guitar == 0 ? 4e-5 : 2e-5;
+            high = k.guitar == 0 ? 1.5e-4 : 1.4e-4;
+            return true;
+        };
+        rows.push_back(row);
+    }
+    rows.push_back(simpleRow("decay rate of partials between 1.2 and 2.4 kHz", everyNote,
+                             &NoteMeasures::midBandDecay, -40, -20, -30, -15, "-40..-20 dB/s", "-30..-15 dB/s"));
+
+    // The sustain and the end.
+    rows.push_back(simpleRow("wobble of partials 1-6 about their decay, 0.1-2 s, bass strings",
+                             [](const NoteKey& k) { return bass(k); }, &NoteMeasures::wobbleDb, 0.5, 2.5, 0.3, 3,
+                             "0.5-2.5 dB", "0.3-3 dB"));
+    rows.push_back(simpleRow("end of the recording relative to its peak", everyNote, &NoteMeasures::endDb, -1e9,
+                             -66, -1e9, -66, "at least 66 dB down", "at least 66 dB down"));
     return rows;
 }
 } // namespace

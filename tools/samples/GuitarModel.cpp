@@ -118,22 +118,22 @@ GuitarData& nylonData()
     static GuitarData data{
         {
             // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner, high cut
-            {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 711.033, 0.345, 0.0282498, 0.5, 1.15, 1.0, 1.0, 1.0, 3.5, 3.5, 1.0, 0.0, 0.0, 0.25, 0.0, -2.5}, // E2 wound
-            {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 769.5627499999999, 0.315265, 0.0310464, 5.2, 1.292715, 0.955506, 0.66125, 1.156, 2.0, 4.0, 1.15, 0.0, 0.0, 1.0, 0.0, -2.0}, // A2 wound
-            {3.0e-05, 0.357, 2.1, 1.0, 0.5, 0.5, 7.0, 1150.0, 0.3, 0.012, 1.0, 1.256375, 1.05, 1.0, 2.2105918124999997, 10.5, -10.0, 1.8025220390624994, 0.0, -2.0, 0.0, 0.0, -11.0, 0.7225, 1.0, 0.015, 0.0, 1.0, 850.0}, // D3 wound
-            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 9752.615249999999, 0.790259875, 0.044965, 3.0, 1.0, 0.8075, 1.0, 0.93, 2.0, 2.0, 1.05, 0.44175, -4.0, 0.0, 0.35132212499999993}, // G3 nylon
-            {2.5e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3577.6542, 0.4743, 0.036735, 0.8, 0.85, 1.0, 1.0, 1.0, -1.0, -2.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.1}, // B3 nylon
-            {1.6e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 10558.38, 0.49852499999999994, 0.0391, 1.0, 0.9775, 1.0, 1.0, 1.07, -1.0, 4.0, 0.9095, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.15}, // E4 nylon
+            {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 817.68795, 0.345, 0.02401233, 0.5, 1.15, 0.85, 1.0, 1.3224999999999998, 1.5, 3.5, 1.15, 0.0, 0.0, 0.25, 0.0, -2.5, 1.15, 1.0, 0.0, 0.0, 0.9774999999999999, 0.0}, // E2 wound
+            {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 654.1283374999999, 0.315265, 0.035703359999999996, 5.2, 1.292715, 0.9340071149999999, 0.7604375, 1.5288099999999996, 1.0, 3.0, 0.8308749999999999, 0.0, 0.0, 1.0, 0.0, -2.0, 1.0, 1.0, 0.0, 0.0, 1.15, 0.0}, // A2 wound
+            {3.0e-05, 0.357, 2.1, 1.0, 0.5, 0.5, 7.0, 1520.8749999999998, 0.3, 0.012, 1.0, 1.256375, 1.05, 1.0, 2.5421805843749996, 9.5, -8.0, 1.8025220390624994, 0.0, -2.0, 0.0, 0.0, -11.0, 0.8308749999999999, 1.0, 0.01275, 0.0, 1.0, 850.0}, // D3 wound
+            {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 11215.507537499998, 0.9087988562499999, 0.044965, 4.0, 1.0, 0.686375, 1.0, 1.0695, 2.0, 3.0, 1.05, 0.44175, -4.0, 0.0, 0.25383023531249993, 0.0, 1.0, 1.0, 0.0, 0.0, 1.15, 0.0}, // G3 nylon
+            {4.2e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3041.00607, 0.4743, 0.04224524999999999, 2.3, 0.85, 1.0, 1.0, 1.15, 0.0, -1.0, 0.85, 0.0, 1.0, 0.0, 0.0, 0.0, 1.15, 1.1, 0.0, 0.0, 1.15, 0.0}, // B3 nylon
+            {4.2e-05, 0.62, 0.7, 0.0, -0.4, 0.55, 5.0, 13963.457549999997, 0.49852499999999994, 0.0391, 1.5, 0.830875, 1.0, 1.0, 1.4150749999999999, 0.0, 4.0, 0.773075, 0.0, 0.0, 2.0, 0.0, -1.0, 0.9774999999999999, 1.15, 0.0, 0.0, 1.15, 0.0}, // E4 nylon
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
-            {0.125, 0.00204, 0.3, 3967.5, -1.5, 0.6, -31.0, 2500.0, 0.02, 0.32, 1.0}, // flesh of the finger
+            {0.125, 0.001734, 0.39674999999999994, 3878.23125, -1.5, 0.6, -32.0, 2500.0, 0.02, 0.32, 1.0}, // flesh of the finger
             {0.11, 0.002, 0.4, 6900.0, 0.0, 1.0, -30.0, 4000.0, 0.02, 0.56, 0.0}, // pick
             {0.1, 0.001445, 0.45, 7650.0, 1.0, 1.5, -27.0, 4500.0, 0.02, 0.85, 0.0}, // pick, hard
         },
         8.0, // decay at 0 Hz
         15.0, // per kHz
-        2.5, // per kHz squared
+        3.2, // per kHz squared
         0.9, // vertical loss
         0.7, // horizontal loss
         0.595, // horizontal amplitude
@@ -152,8 +152,8 @@ GuitarData& nylonData()
             0.5, // its level
             400.0, // radiation slope
         },
-        {270.0, 1500.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0},
-        {1500.0, 7000.0, 0.08, 0.12, 25.0, 45.0, 0.0, 3.0, -1.5, 0.0},
+        {270.0, 1500.0, 0.05, 0.08, 10.0, 18.0, -3.0, 1.0, 3.0, 0.0, 0.0},
+        {1500.0, 7000.0, 0.08, 0.12, 25.0, 45.0, 0.0, 3.0, -1.5, 0.0, 0.0},
         0x6E796C6F6EULL,
         false, // exponential release
         11.8, // tilt reach, dB/octave
@@ -165,13 +165,13 @@ GuitarData& steelData()
 {
     static GuitarData data{
         {
-            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner
-            {1.0e-04, 0.6980816249999999, 1.143675, 1.0, -0.6, 0.3, 9.0, 13894.131041999997, 0.6083499999999998, 0.0387823125, 0.0, 0.765, 1.3142032962499999, 1.07916, 0.6779939999999999, 0.0, -4.0, 1.15, 0.0, 0.0, 0.0, 0.0, 0.0, 1.3224999999999998, 0.391}, // E2 wound
-            {4.0e-05, 0.55, 1.4949999999999999, 0.4, 1.1, 0.3, 8.5, 6736.548384, 0.5289999999999999, 0.022685170744499994, 1.0, 0.816, 0.6329273400000001, 1.2, 0.7976399999999998, 0.0, 2.0, 1.9549999999999998, 0.0, -2.0, 0.0, 0.0, 0.0, 1.0, 0.4}, // A2 wound
-            {7.0e-05, 0.62, 1.122, 0.0, -1.3, 0.3, 8.0, 6030.158399999999, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 0.9774999999999999, 0.0, 0.0, 1.7490062499999994, 0.0, -1.0, 0.0, 0.0, 0.0, 0.85, 0.85}, // D3 wound
-            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 6427.3499999999985, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.68, 0.41888000000000003, 1.1039999999999999, 0.0, -1.0, 0.9774999999999999, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0}, // G3 wound
-            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 700.0, 0.8743679999999998, 0.036, 0.6, 1.32, 0.4069120000000001, 0.6, 1.035, 0.0, 0.0, 0.8308749999999999, 0.0, 2.0, 0.0, 0.0, 0.0, 0.85, 1.0, 0.0, 0.7, 4.0}, // B3 plain
-            {2.0e-05, 0.82, 0.8, 6.0, 1.4, 0.35, 6.0, 1316.1059999999998, 0.4, 0.0315, 1.6, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 0.21, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0, 0.0, 1.0}, // E4 plain
+            // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner, high cut
+            {1.0e-04, 0.6980816249999999, 1.143675, 1.0, -0.6, 0.3, 9.0, 13581.513093554995, 0.6083499999999998, 0.0387823125, 0.0, 0.765, 1.3142032962499999, 1.07916, 0.7796930999999998, 0.0, -2.0, 1.3224999999999998, 0.0, 0.0, 0.0, 0.0, 0.0, 1.3224999999999998, 0.391, 0.0, 0.0, 1.3224999999999998, 0.0}, // E2 wound
+            {4.0e-05, 0.55, 1.4949999999999999, 0.4, 1.1, 0.3, 8.5, 6584.976045359999, 0.5289999999999999, 0.030001138309601237, 1.0, 0.816, 0.727866441, 1.02, 0.9172859999999997, 0.0, 4.0, 2.2482499999999996, 0.0, -2.0, 0.0, 0.0, 0.0, 0.85, 0.4, 0.0, 0.0, 0.7224999999999999, 0.0}, // A2 wound
+            {7.0e-05, 0.62, 1.122, 0.0, -1.3, 0.3, 8.0, 6934.6821599999985, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 1.1241249999999998, 0.0, 1.0, 1.7096536093749994, 0.0, -1.0, 0.0, 0.0, 0.0, 0.85, 0.85, 0.0, 0.0, 0.85, 0.0}, // D3 wound
+            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 5463.247499999999, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.782, 0.41888000000000003, 1.1039999999999999, 0.0, 1.0, 0.9774999999999999, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.0, 0.0, 0.0, 1.15, 0.0}, // G3 wound
+            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 700.0, 0.8743679999999998, 0.030599999999999995, 0.6, 1.32, 0.4679488000000001, 0.6, 1.035, 0.0, 0.0, 0.8308749999999999, 0.0, 2.0, 0.0, 0.0, 0.0, 0.85, 1.0, 0.0, 0.7, 4.0, 0.0}, // B3 plain
+            {2.0e-05, 0.82, 0.8, 6.0, 1.4, 0.35, 6.0, 1316.1059999999998, 0.4, 0.0315, 1.6, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 0.21, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0, 0.0, 1.0, 1.0, 0.0}, // E4 plain
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
@@ -181,7 +181,7 @@ GuitarData& steelData()
         },
         6.0, // decay at 0 Hz
         8.0, // per kHz
-        1.2000000000000002, // per kHz squared
+        1.8, // per kHz squared
         1.3, // vertical loss
         0.8, // horizontal loss
         1.2, // horizontal amplitude
@@ -428,10 +428,15 @@ NoteDesign designNote(const PlannedRecording& planned)
 
     // The finger on the fret takes more from a plain treble string than from a wound one.
     const double fretLoss = 1.0 + s.fretLoss * planned.fret;
+    // The register: on the nylon guitar the open bass strings ring longest and the open treble
+    // strings die away much sooner, while high up the neck the fret's own loss already rules; up
+    // the neck a wound string loses more to the short length and the finger than it does open.
+    const double registerLoss =
+        nylon ? (planned.string >= 3 ? 1.4 - 0.03 * planned.fret : 0.9 + 0.012 * planned.fret) : 1.0;
     const double fretLossHighs = 1.0 + s.fretLoss * s.fretLossHighs * planned.fret;
-    const double decay0 = g.decayAtZero * s.lossScale * fretLoss;
-    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs;
-    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLossHighs;
+    const double decay0 = g.decayAtZero * s.lossScale * fretLoss * registerLoss;
+    const double decay1 = g.decayPerKHz * s.lossScale * s.lossSlope * fretLossHighs * registerLoss;
+    const double decay2 = g.decayPerKHz2 * s.lossScale * s.lossSlope * fretLossHighs * registerLoss;
     d.vertical.decayAtZero = decay0 * g.verticalLoss;
     d.vertical.decayPerKHz = decay1 * g.verticalLoss;
     d.vertical.decayPerKHz2 = decay2 * g.verticalLoss;
@@ -439,7 +444,13 @@ NoteDesign designNote(const PlannedRecording& planned)
     d.horizontal.decayPerKHz = decay1 * g.horizontalLoss;
     d.horizontal.decayPerKHz2 = decay2 * g.horizontalLoss;
     d.vertical.detuneCents = 0.0;
-    d.horizontal.detuneCents = g.horizontalDetune * s.polarisationSplit * (0.7 + 0.6 * noteRandom.uniform());
+    // A wound string sits in the saddle's slot on its windings, and its two polarisations part
+    // further: their beating makes each partial breathe around its decay.
+    // On the nylon guitar's long open bass strings the slot lets them part furthest.
+    const double windingSplit =
+        planned.string <= 2 ? (nylon ? 1.3 + 1.2 * std::max(0.0, 1.0 - planned.fret / 10.0) : 1.6) : 1.0;
+    d.horizontal.detuneCents =
+        g.horizontalDetune * s.polarisationSplit * windingSplit * (0.7 + 0.6 * noteRandom.uniform());
     // The angle of the stroke varies a little from note to note.
     d.vertical.amplitude = 1.0;
     d.horizontal.amplitude = g.horizontalAmplitude * (0.8 + 0.4 * noteRandom.uniform());
@@ -482,8 +493,25 @@ NoteDesign designNote(const PlannedRecording& planned)
     addModes(d.body, bodyRandom, g.mid);
     addModes(d.body, bodyRandom, g.high);
 
+    // The first tens of milliseconds: a finger's flesh takes longer to let the note build up
+    // and rubs a longer, softer noise than a plectrum does. The knock of the body is there on
+    // every string; on the bass strings the string's own low partials drive the same modes, and
+    // the knock of the pluck matters less beside them.
+    TransientDesign& t = d.transients;
+    t.onsetDepth = nylon ? 0.65 : 0.6;
+    t.onsetTime = nylon ? 0.012 : 0.008;
+    const double bassShare = std::clamp((200.0 - d.fundamental) / 120.0, 0.0, 1.0);
+    t.knockDb = (nylon ? -21.0 : -31.0) - 12.0 * bassShare;
+    t.airHz = nylon ? 100.0 : 110.0;
+    t.topHz = nylon ? 205.0 : 220.0;
+    t.burstShare = nylon ? 0.2 : 0.18;
+    t.burstPeak = 0.007;
+
     d.peakLevel = l.peakLevel;
-    d.maximumSeconds = std::max(2.2, 0.85 * s.capSeconds * std::pow(2.0, -planned.fret / 16.0));
+    // The recording runs until the note has died away far enough that its end is inaudible, or
+    // to the register's cap, which keeps the whole set inside its size.
+    d.decayRangeDb = 70.0;
+    d.maximumSeconds = std::max(2.2, 0.9 * s.capSeconds * std::pow(2.0, -planned.fret / 16.0));
     return d;
 }
 } // namespace acoustic::synth

@@ -96,6 +96,30 @@ struct PolarisationDesign
     double amplitude = 1.0;   // share of the excitation times coupling to the top
 };
 
+// What happens around the string's own vibration in the first tens of milliseconds, and what the
+// microphone and converter leave of the highs (Transients.h).
+struct TransientDesign
+{
+    // The note builds up: gain 1 - onsetDepth exp(-t / onsetTime) from the onset on, as the top
+    // and the air in the body take up the string's motion.
+    double onsetDepth = 0.0;
+    double onsetTime = 0.006; // s
+    // The knock of the body's air and top modes that every pluck's force on the bridge sets
+    // ringing, whatever the note: energy relative to the note's first 100 ms, in dB.
+    double knockDb = -200.0;
+    double airHz = 100.0, airDecay = 0.045; // Hz, s (amplitude time constant)
+    double topHz = 210.0, topDecay = 0.03;
+    double topShare = 0.7; // top mode's amplitude relative to the air mode's
+    // The finger's or pick's noise as it rubs along and leaves the string: a band of noise that
+    // swells to its peak burstPeak after the onset and is gone three times as late; energy
+    // relative to the note's first 30 ms.
+    double burstShare = 0.0;
+    double burstPeak = 0.006; // s
+    double burstLow = 1500.0, burstHigh = 9000.0; // Hz, its band
+    // The microphone's and converter's roll-off above the audible band (fourth order).
+    double outputLowPass = 17000.0; // Hz
+};
+
 // Everything the renderer needs for one recording.
 struct NoteDesign
 {
@@ -105,6 +129,7 @@ struct NoteDesign
     PolarisationDesign vertical, horizontal;
     ExcitationDesign excitation;
     BodyDesign body;
+    TransientDesign transients;
     double peakLevel = 0.5;      // peak of the written recording, full scale 1
     double maximumSeconds = 6.0; // the register's cap
     double decayRangeDb = 70.0;  // recording stops when the note has decayed this far

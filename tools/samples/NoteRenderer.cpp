@@ -3,6 +3,7 @@
 #include "Biquad.h"
 #include "Random.h"
 #include "StringLoop.h"
+#include "Transients.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,6 +279,8 @@ std::vector<float> renderNote(const NoteDesign& d, Quality quality)
         for (size_t i = 0; i < length; ++i)
             out[start + i] += scale * noise[i];
     }
+
+    addTransients(out, static_cast<size_t>(d.preRollSeconds * fs), d);
 
     // Fade the end: short when the note has died away, longer at a cap.
     const double fadeSeconds = (quality == Quality::quick || decayed) ? 0.05 : 0.3;
