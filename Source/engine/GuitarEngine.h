@@ -121,6 +121,10 @@ public:
     /** The next value 0..1 of the engine's one xorshift32 stream. */
     float random() noexcept;
 
+    /** Starts the stream again from its seed, so that a render that starts again draws the
+        same humanize, picking order and detune as the last time it started. */
+    void restartRandom() noexcept { randomState = randomSeed; }
+
     /** Length of one auto-pick step in samples at the current tempo and division. */
     double stepSamples() const noexcept;
 
@@ -285,7 +289,8 @@ private:
     ChordShape lastShape{};
     bool chordHeld = false;
     std::int64_t chordReleaseTime = -1;
-    std::uint32_t randomState = 0x6C616365u;
+    static constexpr std::uint32_t randomSeed = 0x6C616365u;
+    std::uint32_t randomState = randomSeed;
     std::uint64_t nextSerial = 0;
 };
 
