@@ -118,18 +118,18 @@ TEST_P(HostedPlugin, ParametersInOrderWithNamesRangesAndDefaults)
         // The instrument's parameters and the host's own bypass (the plug-in's "enabled" port).
         ASSERT_EQ(all.size(), int(rows.size()) + 1);
         ASSERT_NE(plugin->getBypassParameter(), nullptr);
-        // An LV2 host learns the order from the list of writable parameters in the bundle.
-        const auto ttl = host::lv2Bundle().getChildFile("dsp.ttl").loadFileAsString();
-        const auto listed = ttl.fromFirstOccurrenceOf("patch:writable", false, false)
-                                .upToFirstOccurrenceOf(".", false, false);
-        int previous = -1;
-        for (const auto& row : rows)
+        // An LV2 host lists the control ports in port order (after the bypass it makes of the
+        // "enabled" port), which is the instrument's order.
+        std::vector<juce::AudioProcessorParameter*> ports;
+        for (auto* p : all)
+            if (p != plugin->getBypassParameter())
+                ports.push_back(p);
+        ASSERT_EQ(ports.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
         {
-            const int at = listed.indexOf("plug:" + juce::String(row.id) + " ");
-            const int atEnd = listed.indexOf("plug:" + juce::String(row.id) + ",");
-            const int position = at >= 0 ? at : atEnd;
-            EXPECT_GT(position, previous) << row.id << " out of order in patch:writable";
-            previous = position;
+            const auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(ports[i]);
+            ASSERT_NE(withId, nullptr);
+            EXPECT_EQ(withId->getParameterID(), "sym:" + juce::String(rows[i].id)) << "#" << (i + 1);
         }
     }
     else
@@ -238,6 +238,21 @@ TEST_P(HostedPlugin, SwitchWrittenInBetweenReadsBackCleanAfterReload)
     juce::MidiBuffer midi;
     host::render(*reloaded, buffer, 512, midi);
     host::settle();
+    if (format.isLv2())
+    {
+        // An LV2 host owns its control ports and gives back what it wrote; what the instrument
+        // took from them, and saves again, is clean.
+        juce::MemoryBlock again;
+        reloaded->getStateInformation(again);
+        const auto values = host::savedValues(again, true);
+        for (size_t n = 0; n < switches.size(); ++n)
+        {
+            const auto found = values.find(switches[n]);
+            ASSERT_NE(found, values.end()) << switches[n];
+            EXPECT_EQ(found->second, n % 2 == 0 ? 1.0 : 0.0) << switches[n];
+        }
+        return;
+    }
     const auto params = host::instrumentParameters(*reloaded, format.isLv2(), switches);
     ASSERT_EQ(params.size(), switches.size());
     for (size_t n = 0; n < switches.size(); ++n)
