@@ -2,6 +2,8 @@
 
 #include "lv2/Lv2Ports.h"
 
+#include <cmath>
+
 namespace acoustic::lv2
 {
 namespace
@@ -69,7 +71,7 @@ juce::String parameterPortTtl(const juce::AudioProcessorParameter& p, int index)
         << "\t\tlv2:index " << int(parameterPort(index)) << " ;\n"
         << "\t\tlv2:symbol " << quoted(parameterSymbol(p)) << " ;\n"
         << "\t\tlv2:name " << quoted(p.getName(1024)) << " ;\n"
-        << "\t\tlv2:default " << decimal(ranged->convertFrom0to1(p.getDefaultValue())) << " ;\n"
+        << "\t\tlv2:default " << decimal(defaultInUnits(*ranged)) << " ;\n"
         << "\t\tlv2:minimum " << decimal(range.start) << " ;\n"
         << "\t\tlv2:maximum " << decimal(range.end);
     if (p.isBoolean())
@@ -86,6 +88,20 @@ juce::String parameterPortTtl(const juce::AudioProcessorParameter& p, int index)
     return ttl << "\n";
 }
 } // namespace
+
+double defaultInUnits(const juce::RangedAudioParameter& p)
+{
+    const float normalised = p.getDefaultValue();
+    const double value = p.convertFrom0to1(normalised);
+    for (int places = 0; places <= 6; ++places)
+    {
+        const double scale = std::pow(10.0, places);
+        const double candidate = std::round(value * scale) / scale;
+        if (p.convertTo0to1(float(candidate)) == normalised)
+            return candidate;
+    }
+    return value;
+}
 
 Identity pluginIdentity()
 {
@@ -238,7 +254,7 @@ juce::String presetsTtl(const Identity& identity, juce::AudioProcessor& processo
     {
         const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameters[i]);
         ttl << (i == 0 ? "" : " , ") << "[\n\t\tlv2:symbol " << quoted(parameterSymbol(*parameters[i]))
-            << " ;\n\t\tpset:value " << decimal(ranged->convertFrom0to1(ranged->getDefaultValue())) << "\n\t]";
+            << " ;\n\t\tpset:value " << decimal(defaultInUnits(*ranged)) << "\n\t]";
     }
     ttl << " .\n";
     return ttl;

@@ -29,6 +29,11 @@ juce::String presetsTtl(const Identity& identity, juce::AudioProcessor& processo
 // identifier cannot be a port symbol or a file cannot be written. Message thread.
 juce::Result writeBundle(const Identity& identity, juce::AudioProcessor& processor, const juce::File& bundle);
 
+// A parameter's default in its own units, as its port publishes it: the shortest decimal that the
+// parameter stores as exactly its default. (The tree state keeps defaults normalised; converting
+// back through a skewed range would give 349.999939 for 350.)
+double defaultInUnits(const juce::RangedAudioParameter& parameter);
+
 // Whether text can be an LV2 port symbol: a letter or underscore, then letters, digits and
 // underscores.
 bool isPortSymbol(const juce::String& text);

@@ -1,5 +1,6 @@
 #include "lv2/Lv2Instance.h"
 
+#include "lv2/Lv2Description.h"
 #include "lv2/Lv2Ports.h"
 
 #include <cstring>
@@ -112,7 +113,7 @@ Instance::Instance(double rate, int maximumBlockSize, const LV2_URID_Map& hostMa
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
         {
             parameters.push_back(ranged);
-            takenPortValues.push_back(ranged->convertFrom0to1(ranged->getDefaultValue()));
+            takenPortValues.push_back(float(defaultInUnits(*ranged)));
         }
     parameterPorts.assign(parameters.size(), nullptr);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 
 using parametertable::Kind;
@@ -466,3 +467,103 @@ TEST(HostedVst3, AStateWithADamagedWrapperTrailerChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::ValuesIn(formats),
                          [](const testing::TestParamInfo<const char*>& format)
                          { return std::string(format.param); });
+
+namespace
+{
+// One control port as lilv, the library under Ardour's and jalv's LV2 support, reads it from
+// the bundle: what `lv2info` prints of it.
+struct LilvPort
+{
+    juce::String name;
+    double minimum = NAN, maximum = NAN, defaultValue = NAN;
+    juce::StringArray properties;
+    std::map<double, juce::String> labels;
+};
+
+std::map<juce::String, LilvPort> lilvPorts(const juce::String& report)
+{
+    std::map<juce::String, LilvPort> ports;
+    auto rest = report;
+    while (rest.contains("\tPort "))
+    {
+        rest = rest.fromFirstOccurrenceOf("\tPort ", false, false);
+        const auto text = rest.upToFirstOccurrenceOf("\tPort ", false, false);
+        LilvPort port;
+        juce::String symbol, field;
+        for (auto line : juce::StringArray::fromLines(text))
+        {
+            line = line.trim();
+            if (line.isEmpty())
+                continue;
+            if (line.contains(":") && !line.startsWith("http") && !line.containsChar('='))
+            {
+                field = line.upToFirstOccurrenceOf(":", false, false);
+                line = line.fromFirstOccurrenceOf(":", false, false).trim();
+            }
+            if (field == "Symbol")
+                symbol = line;
+            else if (field == "Name")
+                port.name = line;
+            else if (field == "Minimum")
+                port.minimum = line.getDoubleValue();
+            else if (field == "Maximum")
+                port.maximum = line.getDoubleValue();
+            else if (field == "Default")
+                port.defaultValue = line.getDoubleValue();
+            else if (field == "Properties" && line.isNotEmpty())
+                port.properties.add(line.fromLastOccurrenceOf("#", false, false));
+            else if (field == "Scale Points" && line.containsChar('='))
+                port.labels[line.upToFirstOccurrenceOf("=", false, false).trim().getDoubleValue()] =
+                    line.fromFirstOccurrenceOf("=", false, false).trim().unquoted();
+        }
+        if (symbol.isNotEmpty())
+            ports[symbol] = port;
+    }
+    return ports;
+}
+} // namespace
+
+TEST(HostedLv2, LilvReadsEveryParameterWithItsDefaultRangeLabelsAndKind)
+{
+    // What Ardour and jalv see before anything runs: each parameter a control port with its real
+    // default and range, choices as enumerations with one label per choice, switches as toggles,
+    // whole numbers as integers.
+    const host::LoadedFormat lv2("LV2"); // installs the bundle where lilv looks (~/.lv2)
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE(lv2info.start(juce::StringArray{"lv2info", KELMO_LV2_URI}))
+        << "lv2info (Debian lilv-utils, scripts/deps.sh) could not be started";
+    const auto report = lv2info.readAllProcessOutput();
+    ASSERT_EQ(lv2info.getExitCode(), 0u) << report;
+    EXPECT_TRUE(report.contains("Author Email:      mailto:support@kelmo-audio.example")) << report;
+    EXPECT_TRUE(report.contains("Author Homepage:   https://kelmo-audio.example")) << report;
+
+    const auto ports = lilvPorts(report);
+    const auto qualities = qualityNames();
+    for (const auto& row : parametertable::rows())
+    {
+        SCOPED_TRACE(row.id);
+        const auto found = ports.find(juce::String(row.id));
+        ASSERT_NE(found, ports.end()) << "no control port";
+        const auto& port = found->second;
+        EXPECT_EQ(port.name, juce::String(row.name));
+        EXPECT_NEAR(port.defaultValue, row.defaultValue, 1e-4 * std::max(1.0f, std::abs(row.defaultValue)));
+        EXPECT_NEAR(port.minimum, row.minimum, 1e-4 * std::max(1.0f, std::abs(row.minimum)));
+        EXPECT_NEAR(port.maximum, row.maximum, 1e-4 * std::max(1.0f, std::abs(row.maximum)));
+        EXPECT_EQ(port.properties.contains("toggled"), row.kind == Kind::Switch);
+        EXPECT_EQ(port.properties.contains("enumeration"), row.kind == Kind::Choice);
+        EXPECT_EQ(port.properties.contains("integer"), row.kind == Kind::Choice || row.kind == Kind::Integer);
+        if (row.kind == Kind::Choice)
+        {
+            const auto count = row.id == "quality" ? size_t(qualities.size()) : row.choices.size();
+            ASSERT_EQ(port.labels.size(), count);
+            for (size_t k = 0; k < count; ++k)
+            {
+                const auto label = port.labels.find(double(k));
+                ASSERT_NE(label, port.labels.end()) << k;
+                EXPECT_EQ(label->second, row.id == "quality" ? qualities[int(k)] : juce::String(row.choices[k]));
+            }
+        }
+        else
+            EXPECT_TRUE(port.labels.empty());
+    }
+}
