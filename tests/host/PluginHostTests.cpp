@@ -178,6 +178,9 @@ TEST_P(HostedPlugin, ParametersInOrderWithNamesRangesAndDefaults)
                  v += row.maximum - row.minimum > 24 ? 89 : 1)
                 EXPECT_EQ(p->getText(normalised(row, float(v), linear), 64).getIntValue(), v) << v;
             EXPECT_EQ(p->getText(1.0f, 64).getIntValue(), int(row.maximum));
+            // The host steps it, one step per whole number, rather than sliding over it.
+            EXPECT_TRUE(p->isDiscrete());
+            EXPECT_EQ(p->getNumSteps(), int(row.maximum - row.minimum) + 1);
             break;
         case Kind::Choice:
         {
