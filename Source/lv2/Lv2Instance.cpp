@@ -27,9 +27,9 @@ HostTransport::HostTransport(const LV2_URID_Map& map, double sampleRate)
     : rate(sampleRate), atomFloat(mapped(map, LV2_ATOM__Float)), atomDouble(mapped(map, LV2_ATOM__Double)),
       atomInt(mapped(map, LV2_ATOM__Int)), atomLong(mapped(map, LV2_ATOM__Long)),
       position(mapped(map, LV2_TIME__Position)), frame(mapped(map, LV2_TIME__frame)),
-      speed(mapped(map, LV2_TIME__speed)), bar(mapped(map, LV2_TIME__bar)), beat(mapped(map, LV2_TIME__barBeat)),
-      beatUnit(mapped(map, LV2_TIME__beatUnit)), beatsPerBar(mapped(map, LV2_TIME__beatsPerBar)),
-      beatsPerMinute(mapped(map, LV2_TIME__beatsPerMinute))
+      speed(mapped(map, LV2_TIME__speed)), bar(mapped(map, LV2_TIME__bar)),
+      beat(mapped(map, LV2_TIME__barBeat)), beatUnit(mapped(map, LV2_TIME__beatUnit)),
+      beatsPerBar(mapped(map, LV2_TIME__beatsPerBar)), beatsPerMinute(mapped(map, LV2_TIME__beatsPerMinute))
 {
 }
 
@@ -55,8 +55,8 @@ void HostTransport::read(const LV2_Atom_Object& object) noexcept
         return;
     const LV2_Atom *atomFrame = nullptr, *atomSpeed = nullptr, *atomBar = nullptr, *atomBeat = nullptr,
                    *atomBeatUnit = nullptr, *atomBeatsPerBar = nullptr, *atomBpm = nullptr;
-    lv2_atom_object_get(&object, frame, &atomFrame, speed, &atomSpeed, bar, &atomBar, beat, &atomBeat, beatUnit,
-                        &atomBeatUnit, beatsPerBar, &atomBeatsPerBar, beatsPerMinute, &atomBpm, 0);
+    lv2_atom_object_get(&object, frame, &atomFrame, speed, &atomSpeed, bar, &atomBar, beat, &atomBeat,
+                        beatUnit, &atomBeatUnit, beatsPerBar, &atomBeatsPerBar, beatsPerMinute, &atomBpm, 0);
     known = true;
     if (const auto v = number(atomSpeed))
         info.setIsPlaying(*v != 0.0);
@@ -71,7 +71,8 @@ void HostTransport::read(const LV2_Atom_Object& object) noexcept
     if (perBar.hasValue() && unit.hasValue() && *perBar > 0.0 && *unit > 0.0)
         info.setTimeSignature(TimeSignature{int(*perBar), int(*unit)});
     // Quarter notes from the bar's start and the beat inside the bar.
-    if (const auto inBar = number(atomBeat); inBar.hasValue() && info.getBarCount().hasValue() && perBar.hasValue())
+    if (const auto inBar = number(atomBeat);
+        inBar.hasValue() && info.getBarCount().hasValue() && perBar.hasValue())
     {
         const double quarter = unit.hasValue() && *unit > 0.0 ? 4.0 / *unit : 1.0;
         info.setPpqPosition((double(*info.getBarCount()) * *perBar + *inBar) * quarter);
@@ -101,9 +102,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostTransport::getPosition() c
 Instance::Instance(double rate, int maximumBlockSize, const LV2_URID_Map& hostMap)
     : map(hostMap), midiEvent(mapped(map, LV2_MIDI__MidiEvent)), atomString(mapped(map, LV2_ATOM__String)),
       atomInt(mapped(map, LV2_ATOM__Int)), atomObject(mapped(map, LV2_ATOM__Object)),
-      atomBlank(mapped(map, LV2_ATOM__Blank)), stateKey(mapped(map, (pluginUri() + stateKeySuffix).toRawUTF8())),
+      atomBlank(mapped(map, LV2_ATOM__Blank)),
+      stateKey(mapped(map, (pluginUri() + stateKeySuffix).toRawUTF8())),
       programKey(mapped(map, (pluginUri() + programKeySuffix).toRawUTF8())),
-      stateChanged(mapped(map, LV2_STATE__StateChanged)), transport(map, rate)
+      stateChanged(mapped(map, LV2_STATE__StateChanged)), transport(map, rate), sampleRate(rate),
+      maximumBlock(maximumBlockSize)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
     processor.reset(createPluginFilter());
@@ -134,6 +137,16 @@ Instance::~Instance()
     processor->setPlayHead(nullptr);
     processor->releaseResources();
     processor.reset();
+}
+
+void Instance::activate()
+{
+    processor->prepareToPlay(sampleRate, maximumBlock);
+}
+
+void Instance::deactivate()
+{
+    processor->releaseResources();
 }
 
 void Instance::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details)
@@ -279,7 +292,8 @@ LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_Sta
     if (type != atomString)
         return LV2_STATE_ERR_BAD_TYPE;
     juce::MemoryBlock state;
-    if (!state.fromBase64Encoding(juce::String::fromUTF8(static_cast<const char*>(data), int(size)).trimEnd()))
+    if (!state.fromBase64Encoding(
+            juce::String::fromUTF8(static_cast<const char*>(data), int(size)).trimEnd()))
         return LV2_STATE_ERR_UNKNOWN;
     processor->setStateInformation(state.getData(), int(state.getSize()));
     return LV2_STATE_SUCCESS;
@@ -307,7 +321,8 @@ int maximumBlockLength(const LV2_Feature* const* features, const LV2_URID_Map& m
     const auto key = map.map(map.handle, LV2_BUF_SIZE__maxBlockLength);
     const auto intType = map.map(map.handle, LV2_ATOM__Int);
     const auto longType = map.map(map.handle, LV2_ATOM__Long);
-    for (auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0 || o->value != nullptr; ++o)
+    for (auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0 || o->value != nullptr;
+         ++o)
         if (o->key == key && o->value != nullptr)
         {
             if (o->type == intType)
@@ -347,9 +362,9 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t 
         KELMO_LV2_URI,
         instantiate,
         [](LV2_Handle h, std::uint32_t port, void* data) { static_cast<Instance*>(h)->connect(port, data); },
-        [](LV2_Handle) {},
+        [](LV2_Handle h) { static_cast<Instance*>(h)->activate(); },
         [](LV2_Handle h, std::uint32_t samples) { static_cast<Instance*>(h)->run(samples); },
-        [](LV2_Handle) {},
+        [](LV2_Handle h) { static_cast<Instance*>(h)->deactivate(); },
         [](LV2_Handle h) { delete static_cast<Instance*>(h); },
         extensionData};
     return index == 0 ? &descriptor : nullptr;

@@ -22,11 +22,15 @@
 #include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
+// JUCE's plug-in message thread needs the X11 window system that these headers declare first.
+// clang-format off
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+// clang-format on
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -52,8 +56,8 @@ private:
     double rate;
     bool known = false;
     PositionInfo info;
-    LV2_URID atomFloat, atomDouble, atomInt, atomLong, position, frame, speed, bar, beat, beatUnit, beatsPerBar,
-        beatsPerMinute;
+    LV2_URID atomFloat, atomDouble, atomInt, atomLong, position, frame, speed, bar, beat, beatUnit,
+        beatsPerBar, beatsPerMinute;
     // A number atom of any of the four numeric types, or nothing.
     juce::Optional<double> number(const LV2_Atom* atom) const noexcept;
 };
@@ -69,6 +73,11 @@ public:
     // Audio thread (connect may come from any thread while run does not).
     void connect(std::uint32_t port, void* data) noexcept;
     void run(std::uint32_t samples) noexcept;
+
+    // The host's activation calls, never at the same time as run: a plug-in activated again
+    // starts from silence, its engine and effects prepared afresh.
+    void activate();
+    void deactivate();
 
     // The host's state calls; never at the same time as run.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
@@ -100,6 +109,8 @@ private:
     HostTransport transport;
     LV2_Atom_Forge forge;
 
+    double sampleRate;
+    int maximumBlock;
     std::array<float*, 2> outputs{};
     const LV2_Atom_Sequence* eventPort = nullptr;
     LV2_Atom_Sequence* notificationPort = nullptr;

@@ -11,7 +11,7 @@ enum Port : std::uint32_t
 {
     audioOutLeft = 0,
     audioOutRight = 1,
-    events = 2,       // atom sequence in: MIDI and the host's time position
+    events = 2,        // atom sequence in: MIDI and the host's time position
     notifications = 3, // atom sequence out: state changes the host should save
     latency = 4,
     freeWheeling = 5,

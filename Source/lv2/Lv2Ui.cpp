@@ -115,7 +115,8 @@ const LV2_Feature* feature(const LV2_Feature* const* features, const char* uri)
 }
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
-                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+                         LV2UI_Controller controller, LV2UI_Widget* widget,
+                         const LV2_Feature* const* features)
 {
     const auto* access = feature(features, LV2_INSTANCE_ACCESS_URI);
     const auto* parent = feature(features, LV2_UI__parent);

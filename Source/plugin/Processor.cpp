@@ -119,7 +119,8 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     midi.clear();
 }
 
-bool AcousticProcessor::takeBlockSettings(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
+bool AcousticProcessor::takeBlockSettings(
+    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
 {
     const auto before = restoreCount.load();
     auto s = settings();
@@ -142,7 +143,8 @@ bool AcousticProcessor::takeBlockSettings(const juce::Optional<juce::AudioPlayHe
     return restored;
 }
 
-bool AcousticProcessor::renderStarts(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
+bool AcousticProcessor::renderStarts(
+    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
 {
     // A host that does not answer for a block has not moved its transport.
     const bool playing = position.hasValue() ? position->getIsPlaying() : transportPlaying;

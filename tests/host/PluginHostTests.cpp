@@ -563,7 +563,8 @@ TEST(HostedLv2, LilvReadsEveryParameterWithItsDefaultRangeLabelsAndKind)
             {
                 const auto label = port.labels.find(double(k));
                 ASSERT_NE(label, port.labels.end()) << k;
-                EXPECT_EQ(label->second, row.id == "quality" ? qualities[int(k)] : juce::String(row.choices[k]));
+                const auto expected = row.id == "quality" ? qualities[int(k)] : juce::String(row.choices[k]);
+                EXPECT_EQ(label->second, expected);
             }
         }
         else

@@ -19,9 +19,9 @@ struct Lv2Description : testing::Test
 
 TEST(Lv2PortSymbol, LettersDigitsAndUnderscoresNotStartingWithADigit)
 {
-    const std::pair<const char*, bool> cases[] = {{"mode", true},       {"delayTime", true}, {"_x2", true},
-                                                  {"tuneHighE", true},  {"", false},         {"2nd", false},
-                                                  {"delay time", false}, {"fx-mix", false},   {"caf\xc3\xa9", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"mode", true}, {"delayTime", true},   {"_x2", true},     {"tuneHighE", true},   {"", false},
+        {"2nd", false}, {"delay time", false}, {"fx-mix", false}, {"caf\xc3\xa9", false}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(lv2::isPortSymbol(juce::String::fromUTF8(text)), expected) << text;
 }
@@ -48,9 +48,10 @@ TEST_F(Lv2Description, PortsFollowTheFixedOnesInParameterOrder)
     const auto rows = parametertable::rows();
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        const auto block = ttl.fromFirstOccurrenceOf("lv2:index " + juce::String(lv2::parameterPort(int(i))) + " ;",
-                                                     false, false)
-                               .upToFirstOccurrenceOf("]", false, false);
+        const auto block =
+            ttl.fromFirstOccurrenceOf("lv2:index " + juce::String(lv2::parameterPort(int(i))) + " ;", false,
+                                      false)
+                .upToFirstOccurrenceOf("]", false, false);
         EXPECT_TRUE(block.contains("lv2:symbol \"" + juce::String(rows[i].id) + "\"")) << rows[i].id;
     }
     // Nothing of the earlier client's parameter properties, which hosts ignored.
@@ -64,10 +65,12 @@ TEST_F(Lv2Description, TheDefaultPresetSetsEveryParameterToItsDefault)
     EXPECT_TRUE(ttl.contains("rdfs:label \"Default\""));
     for (const auto& row : parametertable::rows())
     {
-        const auto entry = ttl.fromFirstOccurrenceOf("lv2:symbol \"" + juce::String(row.id) + "\" ;", false, false)
-                               .upToFirstOccurrenceOf("]", false, false);
+        const auto entry =
+            ttl.fromFirstOccurrenceOf("lv2:symbol \"" + juce::String(row.id) + "\" ;", false, false)
+                .upToFirstOccurrenceOf("]", false, false);
         ASSERT_TRUE(entry.contains("pset:value")) << row.id;
-        EXPECT_EQ(entry.fromFirstOccurrenceOf("pset:value", false, false).trim().getFloatValue(), row.defaultValue)
+        EXPECT_EQ(entry.fromFirstOccurrenceOf("pset:value", false, false).trim().getFloatValue(),
+                  row.defaultValue)
             << row.id;
     }
 }

@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     }
     const juce::ScopedJuceInitialiser_GUI juce;
     const std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+    const auto bundle =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
     const auto result = acoustic::lv2::writeBundle(acoustic::lv2::pluginIdentity(), *processor, bundle);
     if (result.failed())
     {
