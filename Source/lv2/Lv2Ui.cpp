@@ -154,7 +154,7 @@ const juce::String& uiUri()
 } // namespace
 } // namespace acoustic::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(std::uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(std::uint32_t index)
 {
     using acoustic::lv2::Window;
     static const LV2UI_Descriptor descriptor{
