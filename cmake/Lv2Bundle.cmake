@@ -10,6 +10,10 @@ add_library(kelmo_core_LV2 MODULE
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/lv2/Lv2Instance.h"
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/lv2/Lv2Ui.cpp")
 target_link_libraries(kelmo_core_LV2 PRIVATE kelmo_core)
+# The LV2 headers the wrapper includes are the copy JUCE carries (on the include path of its
+# modules); they are third-party C, so their own casts and NULLs are not the project's warnings.
+target_include_directories(kelmo_core_LV2 SYSTEM BEFORE PRIVATE
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 # Hosts see the two descriptor functions only: the instrument's and JUCE's own symbols stay inside,
 # so two plug-ins built on different JUCE versions cannot take each other's code.
 set_target_properties(kelmo_core_LV2 PROPERTIES

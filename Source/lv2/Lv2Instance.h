@@ -5,9 +5,7 @@
 // LV2 module only.
 
 // The LV2 headers come before JUCE's, whose X11 headers define macros (Bool) that they use as
-// names. Their loop macros put a declarator in parentheses, which gcc remarks on.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wparentheses"
+// names.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -20,7 +18,6 @@
 #include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
-#pragma GCC diagnostic pop
 
 // JUCE's plug-in message thread needs the X11 window system that these headers declare first.
 // clang-format off
