@@ -25,8 +25,9 @@ juce::String uiTtl(const Identity& identity);
 // The "Default" preset: every parameter at its default.
 juce::String presetsTtl(const Identity& identity, juce::AudioProcessor& processor);
 
-// Writes the four files into the bundle folder. Fails, writing nothing, when a parameter's
-// identifier cannot be a port symbol or a file cannot be written. Message thread.
+// Writes the four files into the bundle folder. Fails before writing anything when a parameter
+// has no range or an identifier that cannot be a port symbol, and says which file could not be
+// written when one cannot. Message thread.
 juce::Result writeBundle(const Identity& identity, juce::AudioProcessor& processor, const juce::File& bundle);
 
 // A parameter's default in its own units, as its port publishes it: the shortest decimal that the
