@@ -1,18 +1,21 @@
 -- A headless Ardour session round trip of the instrument in one plug-in format, in two runs:
 --   ardour7-lua ardour-roundtrip.lua <LV2|VST3> <session folder> save
 --   ardour7-lua ardour-roundtrip.lua <LV2|VST3> <session folder> open
+--   ardour7-lua ardour-roundtrip.lua <LV2|VST3> <session folder> bounce <export preset id>
 -- (scripts/ardour-roundtrip.sh prepares Ardour and runs both for both formats.) "save" creates a
 -- session on Ardour's Dummy backend with a MIDI track playing the instrument, prints what Ardour
 -- shows for three continuous, three choice and three on/off parameters, sets each to a value
 -- other than its default, prints them again and saves the session; "open" opens it in a new
 -- Ardour and prints them once more. Each fails when a parameter is missing, shows the wrong kind
--- or does not hold its value. (Ardour 7.3 hangs closing a second session in one process, in its
+-- or does not hold its value. "bounce" opens it and exports its first four seconds twice, as
+-- bounce-1.wav and bounce-2.wav in the session's folder (the auto-pick that the saved session
+-- switched on plays humanized strings while the transport rolls). (Ardour 7.3 hangs closing a second session in one process, in its
 -- own process threads: hence two runs.)
 
-local usage = "usage: ardour-roundtrip.lua <LV2|VST3> <session folder> <save|open>"
-local format, folder, stage = arg[1], arg[2], arg[3]
+local usage = "usage: ardour-roundtrip.lua <LV2|VST3> <session folder> <save|open|bounce [preset]>"
+local format, folder, stage, exportPreset = arg[1], arg[2], arg[3], arg[4]
 assert(format == "LV2" or format == "VST3", usage)
-assert(folder and (stage == "save" or stage == "open"), usage)
+assert(folder and (stage == "save" or stage == "open" or (stage == "bounce" and exportPreset)), usage)
 local pluginType = format == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
 local name = "roundtrip"
 
@@ -137,11 +140,23 @@ if stage == "save" then
   ARDOUR.LuaAPI.usleep(300000)
   report(session, "set", true)
   session:save_state("", false, false, false, false, false)
-else
+elseif stage == "open" then
   local session = load_session(folder, name)
   assert(session, "the saved session did not open")
   ARDOUR.LuaAPI.usleep(300000)
   report(session, "open", true)
+else
+  local session = load_session(folder, name)
+  assert(session, "the saved session did not open")
+  for take = 1, 2 do
+    local export = session:simple_export()
+    export:set_folder(folder)
+    export:set_name("bounce-" .. take)
+    export:set_range(0, 4 * 48000)
+    assert(export:set_preset(exportPreset), "no export preset " .. exportPreset)
+    assert(export:check_outputs(), "nothing to export")
+    if not export:run_export() then fail("export " .. take .. " did not finish") end
+  end
 end
 close_session()
 

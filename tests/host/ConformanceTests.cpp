@@ -300,7 +300,12 @@ TEST_P(Conformance, AParameterTheHostSetsChangesTheSound)
 
     params[0]->setValueNotifyingHost(params[0]->getDefaultValue());
     params[1]->setValueNotifyingHost(1.0f);
-    const auto steel = note();
+    // The steel guitar's recordings may still be arriving (a sanitizer run is slow): the note is
+    // played again until they are there.
+    auto steel = note();
+    for (const auto until = juce::Time::getMillisecondCounter() + juce::uint32(loadTimeoutMs);
+         peak(steel) <= 1.0e-3f && juce::Time::getMillisecondCounter() < until;)
+        steel = note();
     ASSERT_GT(peak(steel), 1.0e-3f);
     double difference = 0.0, level = 0.0;
     for (size_t i = 0; i < loud.size(); ++i)
@@ -328,10 +333,12 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
     ASSERT_NE(instance, nullptr);
     std::atomic<bool> stop{false};
     testing::AssertionResult result = testing::AssertionSuccess();
-    // JUCE's LV2 host saves from the control-port values that its own block preparation writes;
-    // its saves are kept between blocks here, under the callback lock every block is rendered
-    // with. Its restore takes that lock itself, and a VST3 restore runs beside the blocks.
-    const bool serialiseSaves = format.isLv2();
+    // LV2 puts a plug-in's state calls in its instantiation threading class: a host keeps them
+    // out of the audio callback, so the LV2 saves and restores are made between blocks here,
+    // under the callback lock every block is rendered with (JUCE's LV2 host also reads the control
+    // ports its own block preparation writes while it saves and restores). A VST3 save and
+    // restore run beside the blocks.
+    const bool betweenBlocksOnly = format.isLv2();
     std::thread audio(
         [&]
         {
@@ -349,7 +356,7 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
     for (int n = 0; n < 40 * rounds(); ++n)
     {
         juce::MemoryBlock state;
-        if (serialiseSaves)
+        if (betweenBlocksOnly)
         {
             const juce::ScopedLock betweenBlocks(instance->getCallbackLock());
             instance->getStateInformation(state);
@@ -360,7 +367,13 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
         EXPECT_GT(state.getSize(), 0u);
         saved.push_back(std::move(state));
         const auto& earlier = saved[std::uniform_int_distribution<size_t>(0, saved.size() - 1)(random)];
-        instance->setStateInformation(earlier.getData(), int(earlier.getSize()));
+        if (betweenBlocksOnly)
+        {
+            const juce::ScopedLock betweenBlocks(instance->getCallbackLock());
+            instance->setStateInformation(earlier.getData(), int(earlier.getSize()));
+        }
+        else
+            instance->setStateInformation(earlier.getData(), int(earlier.getSize()));
         ++figures().stateRestores;
         host::settle(std::uniform_int_distribution<int>(0, 20)(random));
     }
