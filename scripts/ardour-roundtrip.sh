@@ -5,8 +5,7 @@
 # and a new Ardour opens it again (scripts/ardour-roundtrip.lua); a third one exports it twice,
 # and the two bounces must be identical to the bit. Ardour runs with a home folder of its own, in
 # which the built bundles are installed, the Dummy backend is shown and an export format of
-# 32-bit float WAV without dither or time stamps is defined (a dithered export differs every time
-# by itself). The instrument plays the quick sample set of the build.
+# 32-bit float WAV without dither is defined (a dithered export differs every time by itself). The instrument plays the quick sample set of the build.
 #   scripts/ardour-roundtrip.sh [build folder]      (default: build)
 # Needs Debian's ardour (ardour7-lua) and sox; no display.
 set -euo pipefail
@@ -63,13 +62,22 @@ run() {
 for format in LV2 VST3; do
     run "$format" "$work/$format" save || status=1
     run "$format" "$work/$format" open || status=1
-    # Ardour 7.3's Lua session may abort while it closes after an export (it does so without any
-    # plug-in too); what counts is that both bounces were written and are the same.
-    run "$format" "$work/$format" bounce "$preset_id" || true
+    # Ardour 7.3's headless session now and then corrupts its heap around a Lua export and
+    # aborts (with no plug-in at all as well), before or after writing the files: the bounce is
+    # tried again, up to three times, until both exports were written in full.
     one=$work/$format/bounce-1.wav two=$work/$format/bounce-2.wav
+    for attempt in 1 2 3; do
+        rm -f "$one" "$two"
+        run "$format" "$work/$format" bounce "$preset_id" || true
+        [ "$(soxi -s "$one" 2>/dev/null)" = 192000 ] && [ "$(soxi -s "$two" 2>/dev/null)" = 192000 ] && break
+        echo "$format bounce: Ardour stopped before both exports were written (attempt $attempt)"
+    done
     peak=$( { sox "$one" -n stat 2>&1 || true; } | awk '/^Maximum amplitude/ { print $3 }')
-    if [ -s "$one" ] && [ -s "$two" ] && cmp -s "$one" "$two" && awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.01) }'; then
-        echo "$format bounce: two exports of the session are identical ($(stat -c %s "$one") bytes each, peak $peak)"
+    # The audio itself is compared: a float WAV's header carries the time it was written.
+    if [ -s "$one" ] && [ -s "$two" ] && cmp -s <(sox "$one" -t raw -) <(sox "$two" -t raw -) &&
+        awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.01) }'; then
+        echo "$format bounce: the two exports of the session hold the same audio to the bit" \
+            "($(soxi -s "$one") frames each, peak $peak)"
     else
         echo "FAIL: $format bounce: the two exports are missing, silent (peak ${peak:-none}) or differ"
         status=1
