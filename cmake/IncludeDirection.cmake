@@ -17,7 +17,9 @@ set(allowed_engine guitar samples documents kelmo)
 # The processor creates its editor, and the editor works through the processor's operations.
 set(allowed_plugin engine effects presets samples guitar documents kelmo editor)
 set(allowed_editor plugin engine effects presets samples guitar documents kelmo)
-set(folders documents kelmo guitar samples effects presets engine plugin editor)
+# The LV2 wrapper sits on top of everything: it hosts the processor and shows its editor.
+set(allowed_lv2 plugin editor engine effects presets samples guitar documents kelmo)
+set(folders documents kelmo guitar samples effects presets engine plugin editor lv2)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")

@@ -66,9 +66,10 @@ file(GLOB_RECURSE kelmo_core_sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/Source/*.h")
 
-# The plug-in's shared code. The format targets (kelmo_core_VST3, kelmo_core_LV2,
-# kelmo_core_Standalone) add only their thin wrappers on top of it. The codes and the LV2 URI are
-# stored by hosts in their projects: once released they never change. JUCE wants an http(s) URI.
+# The plug-in's shared code. The format targets (kelmo_core_VST3, kelmo_core_Standalone) add only
+# JUCE's thin wrappers on top of it; the LV2 plug-in is the project's own wrapper
+# (cmake/Lv2Bundle.cmake). The codes and the LV2 URI are stored by hosts in their projects: once
+# released they never change.
 set(KELMO_LV2_URI "https://kelmo-audio.example/plugins/acoustic")
 include(cmake/Vst3StateGuard.cmake)
 kelmo_guard_vst3_state()
@@ -76,6 +77,8 @@ juce_add_plugin(kelmo_core
     PRODUCT_NAME "Kelmo Acoustic"
     PLUGIN_NAME "Kelmo Acoustic"
     COMPANY_NAME "Kelmo Audio"
+    COMPANY_WEBSITE "https://kelmo-audio.example"
+    COMPANY_EMAIL "support@kelmo-audio.example"
     DESCRIPTION "Sample-based acoustic guitar, nylon and steel"
     BUNDLE_ID "com.kelmo-audio.acoustic"
     VERSION 5.2.0
@@ -87,20 +90,13 @@ juce_add_plugin(kelmo_core
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Sampler
-    LV2URI "${KELMO_LV2_URI}"
-    FORMATS VST3 LV2 Standalone
+    FORMATS VST3 Standalone
     COPY_PLUGIN_AFTER_BUILD FALSE)
-# Puts the right values on the labelled choices of the LV2 description (see the script). Runs
-# after JUCE has written the description: commands after a build run in the order added.
-add_custom_command(TARGET kelmo_core_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:kelmo_core_LV2>/dsp.ttl"
-        -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2ScalePoints.cmake"
-    VERBATIM)
+# The LV2 wrapper's own files go into the LV2 module only; its description writer is shared code
+# (the bundle's tool and the tests use it).
+list(FILTER kelmo_core_sources EXCLUDE REGEX "/Source/lv2/Lv2(Instance|Ui)\\.(cpp|h)$")
 target_sources(kelmo_core PRIVATE ${kelmo_core_sources})
-# Debian's JUCE defines a fallback URI (the product name) before the LV2 wrapper reads the one
-# generated from LV2URI, so the bundle would publish "Kelmo Acoustic" as its URI. Defining it
-# here, for the shared code and every wrapper, makes the chosen URI the only one.
-target_compile_definitions(kelmo_core PUBLIC JucePlugin_LV2URI="${KELMO_LV2_URI}")
+target_compile_definitions(kelmo_core PUBLIC KELMO_LV2_URI="${KELMO_LV2_URI}")
 
 target_compile_definitions(kelmo_core PUBLIC
     JUCE_USE_FLAC=0

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
-    libgl-dev mesa-common-dev lv2-dev
+    libgl-dev mesa-common-dev lv2-dev lilv-utils
     googletest libgtest-dev libbenchmark-dev
     libebur128-dev sox time xvfb xauth libxtst-dev jackd2 xdotool
     fonts-open-sans

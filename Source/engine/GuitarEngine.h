@@ -123,6 +123,15 @@ public:
     /** The next value 0..1 of the engine's one xorshift32 stream. */
     float random() noexcept;
 
+    /** Starts the stream again from its seed, and the strings' strike points from their first
+        place, so that a render that starts again draws the same humanize, picking order, detune
+        and pluck variation as the last time it started. */
+    void restartRandom() noexcept
+    {
+        randomState = randomSeed;
+        pluckPlace = {};
+    }
+
     /** Length of one auto-pick step in samples at the current tempo and division. */
     double stepSamples() const noexcept;
 
@@ -287,7 +296,8 @@ private:
     ChordShape lastShape{};
     bool chordHeld = false;
     std::int64_t chordReleaseTime = -1;
-    std::uint32_t randomState = 0x6C616365u;
+    static constexpr std::uint32_t randomSeed = 0x6C616365u;
+    std::uint32_t randomState = randomSeed;
     // Where along its range of pluck points each string was last struck, and each voice's two
     // taps for its pluck echo.
     std::array<float, 6> pluckPlace{};

@@ -62,6 +62,12 @@ void AcousticProcessor::prepareToPlay(double newSampleRate, int maximumBlockSize
     blockSettings = settings();
     blockEffects = effectSettings();
     engine.prepare(newSampleRate);
+    // A host prepares again before each offline render: every one starts the random stream
+    // afresh. A real-time start waits for the transport to start.
+    renderingOffline = isNonRealtime();
+    transportPlaying = false;
+    if (renderingOffline)
+        engine.restartRandom();
     effects.prepare(newSampleRate, maximumBlockSize, effectSettings());
     // The drive's oversampler delays the whole chain; the host compensates for it.
     setLatencySamples(effects.latency());
@@ -85,7 +91,10 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (isNonRealtime() && samples->loading.load())
         samples->waitUntilReady(120000);
 
-    const bool restored = takeBlockSettings();
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+    const bool restored = takeBlockSettings(position);
     engine.setSettings(blockSettings);
     engine.setBank(samples->set(juce::jlimit(0, SampleLibrary::numSlots - 1, blockSettings.mode)));
     effects.setSettings(blockEffects);
@@ -96,6 +105,8 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         engine.stop();
         effects.reset();
     }
+    if (renderStarts(position))
+        engine.restartRandom();
     drainCommands(reset);
 
     render(buffer, midi);
@@ -105,12 +116,12 @@ void AcousticProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     midi.clear();
 }
 
-bool AcousticProcessor::takeBlockSettings() noexcept
+bool AcousticProcessor::takeBlockSettings(
+    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
 {
     const auto before = restoreCount.load();
     auto s = settings();
-    if (auto* head = getPlayHead())
-        applyHost(s, head->getPosition(), wrapperType == wrapperType_Standalone);
+    applyHost(s, position, wrapperType == wrapperType_Standalone);
     // The tempo is published first, so a synced delay follows the host.
     const double lastTempo = hostTempo.exchange(s.tempo);
     const auto fx = effectSettings();
@@ -127,6 +138,18 @@ bool AcousticProcessor::takeBlockSettings() noexcept
     const bool restored = before != appliedRestoreCount;
     appliedRestoreCount = before;
     return restored;
+}
+
+bool AcousticProcessor::renderStarts(
+    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept
+{
+    // A host that does not answer for a block has not moved its transport.
+    const bool playing = position.hasValue() ? position->getIsPlaying() : transportPlaying;
+    const bool offline = isNonRealtime();
+    const bool starts = (playing && !transportPlaying) || (offline && !renderingOffline);
+    transportPlaying = playing;
+    renderingOffline = offline;
+    return starts;
 }
 
 void AcousticProcessor::cutEffects(juce::AudioBuffer<float>& buffer, int& start, int i) noexcept

@@ -252,7 +252,16 @@ private:
     // parameters, so no block plays part of one state and part of another. Returns whether the
     // engine and the effects must start from silence because a restore has completed since the
     // last block. Audio thread; real-time safe.
-    bool takeBlockSettings() noexcept;
+    bool takeBlockSettings(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+    // Whether a render starts with this block: the host's transport goes from stopped to
+    // playing, or an offline render begins. The same project rendered again then draws the same
+    // random stream and sounds the same to the bit, while live playing stays varied. Audio
+    // thread; real-time safe.
+    bool renderStarts(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+    // Audio thread only (and prepareToPlay): what the last block saw of the transport and of
+    // offline rendering.
+    bool transportPlaying = false;
+    bool renderingOffline = false;
 
     // Odd while setStateInformation replaces the parameters: it counts up once before and once
     // after, and the audio thread compares the count before and after it reads them.

@@ -1,4 +1,5 @@
 #include "plugin/Processor.h"
+#include "kelmo/StepParameter.h"
 #include "kelmo/SwitchParameter.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout AcousticProcessor::layout()
     const auto choice = [&](const char* id, const char* name, const juce::StringArray& choices, int def)
     { result.add(std::make_unique<juce::AudioParameterChoice>(pid(id), name, choices, def)); };
     const auto integer = [&](const char* id, const juce::String& name, int minimum, int maximum, int def)
-    { result.add(std::make_unique<juce::AudioParameterInt>(pid(id), name, minimum, maximum, def)); };
+    { result.add(std::make_unique<kelmo::StepParameter>(pid(id), name, minimum, maximum, def)); };
     const auto number =
         [&](const char* id, const juce::String& name, float minimum, float maximum, float def, float skew)
     {

@@ -55,6 +55,16 @@ TEST(GuitarEngineModel, PrepareDoesNotReseedTheGenerator)
     EXPECT_EQ(a.random(), b.random());
 }
 
+TEST(GuitarEngineModel, RestartingTheRandomStreamRepeatsItFromTheSeed)
+{
+    GuitarEngine fresh(smallChords()), used(smallChords());
+    for (int i = 0; i < 137; ++i)
+        used.random();
+    used.restartRandom();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(used.random(), fresh.random()) << i;
+}
+
 struct StepCase
 {
     double rate, tempo;

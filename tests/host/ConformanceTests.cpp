@@ -144,30 +144,6 @@ std::vector<juce::MemoryBlock> brokenCopies(const juce::MemoryBlock& valid, std:
     return copies;
 }
 
-// The instrument's own document inside a host's saved state: JUCE's VST3 host keeps the
-// plug-in's data as text in its own XML, JUCE's LV2 host as a string property of its RDF text.
-std::map<juce::String, double> savedValues(const juce::MemoryBlock& hostState, bool lv2)
-{
-    juce::MemoryBlock data;
-    if (lv2)
-    {
-        const auto text = hostState.toString();
-        data.fromBase64Encoding(text.fromFirstOccurrenceOf(":StateString> \"", false, false)
-                                    .upToFirstOccurrenceOf("\"", false, false));
-    }
-    else if (const auto wrapper =
-                 juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize())))
-    {
-        if (const auto* component = wrapper->getChildByName("IComponent"))
-            data.fromBase64Encoding(component->getAllSubText());
-    }
-    std::map<juce::String, double> values;
-    if (const auto document = juce::AudioProcessor::getXmlFromBinary(data.getData(), int(data.getSize())))
-        for (const auto* param : document->getChildWithTagNameIterator("PARAM"))
-            values[param->getStringAttribute("id")] = param->getDoubleAttribute("value");
-    return values;
-}
-
 // Equal parameter for parameter, up to the last digits of a float that a host's own
 // normalisation may move.
 void expectSameValues(const std::map<juce::String, double>& actual,
@@ -278,6 +254,69 @@ TEST_P(Conformance, PreparesAgainAtEveryRateAndBlockSize)
     close(instance);
 }
 
+TEST_P(Conformance, AParameterTheHostSetsChangesTheSound)
+{
+    // The host's own parameter control, as a DAW's knob or an LV2 host's control port: the output
+    // level from its default 0 dB down to -36 dB makes the same note about 63 times quieter, and
+    // "Guitar" switched to the steel guitar plays other recordings.
+    auto instance = openSounding(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    const auto note = [&]
+    {
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer off;
+        off.addEvent(juce::MidiMessage::allSoundOff(1), 0);
+        host::render(*instance, buffer, 512, off, 0.0f);
+        std::vector<float> heard;
+        for (int b = 0; b < 24; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 52, 0.8f), 0);
+            host::render(*instance, buffer, 512, midi, 0.0f);
+            heard.insert(heard.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+        }
+        return heard;
+    };
+    const auto peak = [](const std::vector<float>& x)
+    {
+        float p = 0.0f;
+        for (const float v : x)
+            p = std::max(p, std::abs(v));
+        return p;
+    };
+    const auto params = host::instrumentParameters(*instance, format.isLv2(), {"output", "mode"});
+    ASSERT_EQ(params.size(), 2u);
+
+    const auto loud = note();
+    ASSERT_GT(peak(loud), 1.0e-3f);
+    params[0]->setValueNotifyingHost(0.0f);
+    const auto quiet = note();
+    // Over the second half of the note, once the output stage's smoothing has reached the new level.
+    const auto secondHalf = [](const std::vector<float>& x)
+    { return std::vector<float>(x.begin() + std::ptrdiff_t(x.size() / 2), x.end()); };
+    EXPECT_NEAR(peak(secondHalf(quiet)) / peak(secondHalf(loud)), std::pow(10.0f, -36.0f / 20.0f), 0.004f)
+        << GetParam();
+
+    params[0]->setValueNotifyingHost(params[0]->getDefaultValue());
+    params[1]->setValueNotifyingHost(1.0f);
+    // The steel guitar's recordings may still be arriving (a sanitizer run is slow): the note is
+    // played again until they are there.
+    auto steel = note();
+    for (const auto until = juce::Time::getMillisecondCounter() + juce::uint32(loadTimeoutMs);
+         peak(steel) <= 1.0e-3f && juce::Time::getMillisecondCounter() < until;)
+        steel = note();
+    ASSERT_GT(peak(steel), 1.0e-3f);
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < loud.size(); ++i)
+    {
+        difference += std::abs(double(steel[i]) - double(loud[i]));
+        level += std::abs(double(loud[i]));
+    }
+    EXPECT_GT(difference, 0.1 * level) << GetParam();
+    close(instance);
+}
+
 TEST_P(Conformance, SurvivesAutomationAndMidiAtEveryBlock)
 {
     auto instance = openSounding(48000.0, 1024);
@@ -294,10 +333,12 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
     ASSERT_NE(instance, nullptr);
     std::atomic<bool> stop{false};
     testing::AssertionResult result = testing::AssertionSuccess();
-    // JUCE's LV2 host saves from the control-port values that its own block preparation writes;
-    // its saves are kept between blocks here, under the callback lock every block is rendered
-    // with. Its restore takes that lock itself, and a VST3 restore runs beside the blocks.
-    const bool serialiseSaves = format.isLv2();
+    // LV2 puts a plug-in's state calls in its instantiation threading class: a host keeps them
+    // out of the audio callback, so the LV2 saves and restores are made between blocks here,
+    // under the callback lock every block is rendered with (JUCE's LV2 host also reads the control
+    // ports its own block preparation writes while it saves and restores). A VST3 save and
+    // restore run beside the blocks.
+    const bool betweenBlocksOnly = format.isLv2();
     std::thread audio(
         [&]
         {
@@ -315,7 +356,7 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
     for (int n = 0; n < 40 * rounds(); ++n)
     {
         juce::MemoryBlock state;
-        if (serialiseSaves)
+        if (betweenBlocksOnly)
         {
             const juce::ScopedLock betweenBlocks(instance->getCallbackLock());
             instance->getStateInformation(state);
@@ -326,7 +367,13 @@ TEST_P(Conformance, SavesAndRestoresStateWhileRendering)
         EXPECT_GT(state.getSize(), 0u);
         saved.push_back(std::move(state));
         const auto& earlier = saved[std::uniform_int_distribution<size_t>(0, saved.size() - 1)(random)];
-        instance->setStateInformation(earlier.getData(), int(earlier.getSize()));
+        if (betweenBlocksOnly)
+        {
+            const juce::ScopedLock betweenBlocks(instance->getCallbackLock());
+            instance->setStateInformation(earlier.getData(), int(earlier.getSize()));
+        }
+        else
+            instance->setStateInformation(earlier.getData(), int(earlier.getSize()));
         ++figures().stateRestores;
         host::settle(std::uniform_int_distribution<int>(0, 20)(random));
     }
@@ -363,9 +410,9 @@ TEST_P(Conformance, BrokenStatesChangeNothingHarmfulAndAGoodOneStillRestores)
     // The good state as a restore leaves it (a host that wrote 0.7 to a switch shows 0.7 until
     // then).
     const auto valid = saveAfterRestoring(played);
-    const auto validValues = savedValues(valid, format.isLv2());
+    const auto validValues = host::savedValues(valid, format.isLv2());
     ASSERT_EQ(validValues.size(), 89u) << GetParam() << ": no instrument document in the saved state";
-    expectSameValues(savedValues(saveAfterRestoring(valid), format.isLv2()), validValues,
+    expectSameValues(host::savedValues(saveAfterRestoring(valid), format.isLv2()), validValues,
                      "a state does not survive its own restore");
 
     std::mt19937 random(seed() + 23u);
@@ -384,7 +431,7 @@ TEST_P(Conformance, BrokenStatesChangeNothingHarmfulAndAGoodOneStillRestores)
 
     // Still an instrument that takes a good state, and all of it. No automation from here on,
     // only the host's restore.
-    expectSameValues(savedValues(saveAfterRestoring(valid), format.isLv2()), validValues,
+    expectSameValues(host::savedValues(saveAfterRestoring(valid), format.isLv2()), validValues,
                      "the good state did not come back whole");
     close(instance);
 }

@@ -60,11 +60,11 @@ std::unique_ptr<juce::AudioPluginInstance> LoadedFormat::instantiate(double samp
     return instance;
 }
 
-// JUCE's LV2 host names a parameter by "des:" and the parameter's URI, which the plug-in forms
-// from its own URI and the parameter's identifier.
+// JUCE's LV2 host names a control port's parameter by "sym:" and the port's symbol, which is the
+// parameter's identifier.
 static juce::String lv2ParameterId(const std::string& id)
 {
-    return "des:" + juce::String(KELMO_LV2_URI) + ":" + juce::String(id);
+    return "sym:" + juce::String(id);
 }
 
 // Where a parameter stands in the instrument's list, or -1.
@@ -117,6 +117,28 @@ void render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
     // Hosts render under the processor's callback lock, which restores may take.
     const juce::ScopedLock rendering(plugin.getCallbackLock());
     plugin.processBlock(buffer, midi);
+}
+
+std::map<juce::String, double> savedValues(const juce::MemoryBlock& hostState, bool lv2)
+{
+    juce::MemoryBlock data;
+    if (lv2)
+    {
+        const auto text = hostState.toString();
+        data.fromBase64Encoding(text.fromFirstOccurrenceOf(":StateString> \"", false, false)
+                                    .upToFirstOccurrenceOf("\"", false, false));
+    }
+    else if (const auto wrapper =
+                 juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize())))
+    {
+        if (const auto* component = wrapper->getChildByName("IComponent"))
+            data.fromBase64Encoding(component->getAllSubText());
+    }
+    std::map<juce::String, double> values;
+    if (const auto document = juce::AudioProcessor::getXmlFromBinary(data.getData(), int(data.getSize())))
+        for (const auto* param : document->getChildWithTagNameIterator("PARAM"))
+            values[param->getStringAttribute("id")] = param->getDoubleAttribute("value");
+    return values;
 }
 
 float peakOrInfinity(const juce::AudioBuffer<float>& buffer, int length)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ private:
 // The instrument's parameters named by `ids`, in that order, as the host sees them, or an empty
 // list when one is missing. A VST3 host lists them first, in the plug-in's order (followed by the
 // wrapper's bypass switch and its MIDI controller stand-ins), so they are found by their place in
-// the instrument's table; an LV2 host names each by its URI.
+// the instrument's table; an LV2 host names each by its control port's symbol.
 std::vector<juce::AudioProcessorParameter*> instrumentParameters(juce::AudioPluginInstance& plugin, bool lv2,
                                                                  const std::vector<std::string>& ids);
 
@@ -51,6 +52,11 @@ juce::File lv2Bundle();
 // is returned in `buffer`.
 void render(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int length,
             juce::MidiBuffer& midi, float garbage = 0.25f);
+
+// The instrument's own parameter values (identifier to value in the parameter's units) inside a
+// host's saved state: JUCE's VST3 host keeps the plug-in's data as text in its own XML, JUCE's
+// LV2 host as a string property of its RDF text.
+std::map<juce::String, double> savedValues(const juce::MemoryBlock& hostState, bool lv2);
 
 // The largest absolute sample, or infinity when any sample is not finite.
 float peakOrInfinity(const juce::AudioBuffer<float>& buffer, int length);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 
 using parametertable::Kind;
@@ -118,18 +119,18 @@ TEST_P(HostedPlugin, ParametersInOrderWithNamesRangesAndDefaults)
         // The instrument's parameters and the host's own bypass (the plug-in's "enabled" port).
         ASSERT_EQ(all.size(), int(rows.size()) + 1);
         ASSERT_NE(plugin->getBypassParameter(), nullptr);
-        // An LV2 host learns the order from the list of writable parameters in the bundle.
-        const auto ttl = host::lv2Bundle().getChildFile("dsp.ttl").loadFileAsString();
-        const auto listed = ttl.fromFirstOccurrenceOf("patch:writable", false, false)
-                                .upToFirstOccurrenceOf(".", false, false);
-        int previous = -1;
-        for (const auto& row : rows)
+        // An LV2 host lists the control ports in port order (after the bypass it makes of the
+        // "enabled" port), which is the instrument's order.
+        std::vector<juce::AudioProcessorParameter*> ports;
+        for (auto* p : all)
+            if (p != plugin->getBypassParameter())
+                ports.push_back(p);
+        ASSERT_EQ(ports.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
         {
-            const int at = listed.indexOf("plug:" + juce::String(row.id) + " ");
-            const int atEnd = listed.indexOf("plug:" + juce::String(row.id) + ",");
-            const int position = at >= 0 ? at : atEnd;
-            EXPECT_GT(position, previous) << row.id << " out of order in patch:writable";
-            previous = position;
+            const auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(ports[i]);
+            ASSERT_NE(withId, nullptr);
+            EXPECT_EQ(withId->getParameterID(), "sym:" + juce::String(rows[i].id)) << "#" << (i + 1);
         }
     }
     else
@@ -177,6 +178,9 @@ TEST_P(HostedPlugin, ParametersInOrderWithNamesRangesAndDefaults)
                  v += row.maximum - row.minimum > 24 ? 89 : 1)
                 EXPECT_EQ(p->getText(normalised(row, float(v), linear), 64).getIntValue(), v) << v;
             EXPECT_EQ(p->getText(1.0f, 64).getIntValue(), int(row.maximum));
+            // The host steps it, one step per whole number, rather than sliding over it.
+            EXPECT_TRUE(p->isDiscrete());
+            EXPECT_EQ(p->getNumSteps(), int(row.maximum - row.minimum) + 1);
             break;
         case Kind::Choice:
         {
@@ -238,6 +242,21 @@ TEST_P(HostedPlugin, SwitchWrittenInBetweenReadsBackCleanAfterReload)
     juce::MidiBuffer midi;
     host::render(*reloaded, buffer, 512, midi);
     host::settle();
+    if (format.isLv2())
+    {
+        // An LV2 host owns its control ports and gives back what it wrote; what the instrument
+        // took from them, and saves again, is clean.
+        juce::MemoryBlock again;
+        reloaded->getStateInformation(again);
+        const auto values = host::savedValues(again, true);
+        for (size_t n = 0; n < switches.size(); ++n)
+        {
+            const auto found = values.find(switches[n]);
+            ASSERT_NE(found, values.end()) << switches[n];
+            EXPECT_EQ(found->second, n % 2 == 0 ? 1.0 : 0.0) << switches[n];
+        }
+        return;
+    }
     const auto params = host::instrumentParameters(*reloaded, format.isLv2(), switches);
     ASSERT_EQ(params.size(), switches.size());
     for (size_t n = 0; n < switches.size(); ++n)
@@ -451,3 +470,104 @@ TEST(HostedVst3, AStateWithADamagedWrapperTrailerChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::ValuesIn(formats),
                          [](const testing::TestParamInfo<const char*>& format)
                          { return std::string(format.param); });
+
+namespace
+{
+// One control port as lilv, the library under Ardour's and jalv's LV2 support, reads it from
+// the bundle: what `lv2info` prints of it.
+struct LilvPort
+{
+    juce::String name;
+    double minimum = NAN, maximum = NAN, defaultValue = NAN;
+    juce::StringArray properties;
+    std::map<double, juce::String> labels;
+};
+
+std::map<juce::String, LilvPort> lilvPorts(const juce::String& report)
+{
+    std::map<juce::String, LilvPort> ports;
+    auto rest = report;
+    while (rest.contains("\tPort "))
+    {
+        rest = rest.fromFirstOccurrenceOf("\tPort ", false, false);
+        const auto text = rest.upToFirstOccurrenceOf("\tPort ", false, false);
+        LilvPort port;
+        juce::String symbol, field;
+        for (auto line : juce::StringArray::fromLines(text))
+        {
+            line = line.trim();
+            if (line.isEmpty())
+                continue;
+            if (line.contains(":") && !line.startsWith("http") && !line.containsChar('='))
+            {
+                field = line.upToFirstOccurrenceOf(":", false, false);
+                line = line.fromFirstOccurrenceOf(":", false, false).trim();
+            }
+            if (field == "Symbol")
+                symbol = line;
+            else if (field == "Name")
+                port.name = line;
+            else if (field == "Minimum")
+                port.minimum = line.getDoubleValue();
+            else if (field == "Maximum")
+                port.maximum = line.getDoubleValue();
+            else if (field == "Default")
+                port.defaultValue = line.getDoubleValue();
+            else if (field == "Properties" && line.isNotEmpty())
+                port.properties.add(line.fromLastOccurrenceOf("#", false, false));
+            else if (field == "Scale Points" && line.containsChar('='))
+                port.labels[line.upToFirstOccurrenceOf("=", false, false).trim().getDoubleValue()] =
+                    line.fromFirstOccurrenceOf("=", false, false).trim().unquoted();
+        }
+        if (symbol.isNotEmpty())
+            ports[symbol] = port;
+    }
+    return ports;
+}
+} // namespace
+
+TEST(HostedLv2, LilvReadsEveryParameterWithItsDefaultRangeLabelsAndKind)
+{
+    // What Ardour and jalv see before anything runs: each parameter a control port with its real
+    // default and range, choices as enumerations with one label per choice, switches as toggles,
+    // whole numbers as integers.
+    const host::LoadedFormat lv2("LV2"); // installs the bundle where lilv looks (~/.lv2)
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE(lv2info.start(juce::StringArray{"lv2info", KELMO_LV2_URI}))
+        << "lv2info (Debian lilv-utils, scripts/deps.sh) could not be started";
+    const auto report = lv2info.readAllProcessOutput();
+    ASSERT_EQ(lv2info.getExitCode(), 0u) << report;
+    EXPECT_TRUE(report.contains("Author Email:      mailto:support@kelmo-audio.example")) << report;
+    EXPECT_TRUE(report.contains("Author Homepage:   https://kelmo-audio.example")) << report;
+
+    const auto ports = lilvPorts(report);
+    const auto qualities = qualityNames();
+    for (const auto& row : parametertable::rows())
+    {
+        SCOPED_TRACE(row.id);
+        const auto found = ports.find(juce::String(row.id));
+        ASSERT_NE(found, ports.end()) << "no control port";
+        const auto& port = found->second;
+        EXPECT_EQ(port.name, juce::String(row.name));
+        EXPECT_NEAR(port.defaultValue, row.defaultValue, 1e-4 * std::max(1.0f, std::abs(row.defaultValue)));
+        EXPECT_NEAR(port.minimum, row.minimum, 1e-4 * std::max(1.0f, std::abs(row.minimum)));
+        EXPECT_NEAR(port.maximum, row.maximum, 1e-4 * std::max(1.0f, std::abs(row.maximum)));
+        EXPECT_EQ(port.properties.contains("toggled"), row.kind == Kind::Switch);
+        EXPECT_EQ(port.properties.contains("enumeration"), row.kind == Kind::Choice);
+        EXPECT_EQ(port.properties.contains("integer"), row.kind == Kind::Choice || row.kind == Kind::Integer);
+        if (row.kind == Kind::Choice)
+        {
+            const auto count = row.id == "quality" ? size_t(qualities.size()) : row.choices.size();
+            ASSERT_EQ(port.labels.size(), count);
+            for (size_t k = 0; k < count; ++k)
+            {
+                const auto label = port.labels.find(double(k));
+                ASSERT_NE(label, port.labels.end()) << k;
+                const auto expected = row.id == "quality" ? qualities[int(k)] : juce::String(row.choices[k]);
+                EXPECT_EQ(label->second, expected);
+            }
+        }
+        else
+            EXPECT_TRUE(port.labels.empty());
+    }
+}

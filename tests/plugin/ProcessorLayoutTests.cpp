@@ -68,6 +68,9 @@ TEST_F(ProcessorLayout, EveryParameterInOrderWithItsNameRangeAndDefault)
         case Kind::Integer:
             ASSERT_NE(dynamic_cast<juce::AudioParameterInt*>(p), nullptr);
             EXPECT_FLOAT_EQ(range.interval, 1.0f);
+            // Hosts step it: a VST3 host gets one step per whole number.
+            EXPECT_TRUE(p->isDiscrete());
+            EXPECT_EQ(p->getNumSteps(), int(row.maximum - row.minimum) + 1);
             break;
         case Kind::Float:
             ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr);
