@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace acoustic
 {
@@ -228,6 +229,8 @@ template <typename Reader> struct VoiceRun
                                                          attackScale > 0.0 ? 1.0 / attackScale : 0.0)) +
                      2.0;
         middleTo = std::min(frameCount - span.fadeOutFrames, frameCount - 3.0) - 2.0;
+        // The body: the middle, and before it the pick's attack once the fade-in is over.
+        bodyFrom = std::max(1.0, firstFrame + span.fadeInFrames) + 2.0;
     }
 
     void store() noexcept
@@ -255,6 +258,7 @@ template <typename Reader> struct VoiceRun
 
     bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
     bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo; }
+    bool inBody() const noexcept { return position >= bodyFrom && position <= middleTo; }
 
     // Envelope and gate, after the sample.
     forcedinline void decay() noexcept
@@ -277,7 +281,7 @@ template <typename Reader> struct VoiceRun
     Reader reader;
     double position;
     const double firstFrame, frameCount, attackScale, increment, step;
-    double middleFrom = 0.0, middleTo = 0.0;
+    double middleFrom = 0.0, middleTo = 0.0, bodyFrom = 0.0;
     const float gain, brightness, envelopeDecay, gateFrom, gateTo, gateStep, channelGain, pitchBend, faded;
     float envelope, gate, gateProgress, pressure;
     Frame lowpass;
@@ -563,6 +567,204 @@ void renderPairAnyFormat(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const S
         return renderPair<TapReader<2, 1>>(a, b, span, ca, cb, mix, soundedA, soundedB);
     }
 }
+
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// One sample of four mono recordings, one per lane, decoded as decode24 or decode16 does each:
+// the word's top 24 bits (or the 16-bit sample) to float, then the same exact scaling.
+template <int Bytes>
+forcedinline Frame decodeLanes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                               const std::uint8_t* d) noexcept
+{
+    if constexpr (Bytes == 3)
+    {
+        const auto word = [](const std::uint8_t* p)
+        {
+            std::int32_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        const Int4 w = {word(a), word(b), word(c), word(d)};
+        return __builtin_convertvector((w << 8) >> 8, Frame) * (1.0f / 8388608.0f);
+    }
+    else
+    {
+        const auto sample = [](const std::uint8_t* p)
+        {
+            std::int16_t h;
+            std::memcpy(&h, p, sizeof h);
+            return std::int32_t(h);
+        };
+        const Int4 w = {sample(a), sample(b), sample(c), sample(d)};
+        return __builtin_convertvector(w, Frame) * (1.0f / 32768.0f);
+    }
+}
+
+// Four steady mono voices side by side, one per lane, for as long as all four are in the middle
+// of their recordings. A mono voice's two channels are the same value computed twice, so one
+// lane does the work of the two a voice takes alone, and a vector holds twice the voices of a
+// pair. Each lane gets the operations the voice would get on its own, and each sample adds the
+// four sounds to both channels of the mix one after another in voice order, as one by one.
+// Returns false, having changed nothing, when not all four start in the middle; otherwise
+// renders the stretch, each voice going on alone from where the four part.
+template <int Bytes> struct MonoQuad
+{
+    using Reader = TapReader<Bytes, 1>;
+    using Run = VoiceRun<Reader>;
+
+    // A mono voice's lanes 0 and 1 hold the same values; only then does one lane stand for both.
+    static bool lanesAgree(const GuitarEngine::Voice& v) noexcept { return v.lowpass[0] == v.lowpass[1]; }
+
+    static bool render(GuitarEngine::Voice* const* voices, const SpanShared& span,
+                       const ChannelControls* channels, Frame* mix, int* sounded) noexcept
+    {
+        Run r0(*voices[0], span, channels[0]), r1(*voices[1], span, channels[1]),
+            r2(*voices[2], span, channels[2]), r3(*voices[3], span, channels[3]);
+        Run* const run[4] = {&r0, &r1, &r2, &r3};
+        for (auto* r : run)
+            if (!r->inBody() || !lanesAgree(r->v))
+                return false;
+
+        int s = 0;
+        {
+            const auto lanes = [&](auto member) { return Frame{member(r0), member(r1), member(r2), member(r3)}; };
+            const auto tap = [&](int k)
+            {
+                const auto pick = [k](const Run& r)
+                {
+                    const Frame* f[4] = {&r.reader.f0, &r.reader.f1, &r.reader.f2, &r.reader.f3};
+                    return (*f[k])[0];
+                };
+                return Frame{pick(r0), pick(r1), pick(r2), pick(r3)};
+            };
+            const Damping damping(span.c);
+            const Frame k = lanes([](const Run& r) { return r.faded; });
+            const Frame gain = lanes([](const Run& r) { return r.gain; });
+            const Frame channelGain = lanes([](const Run& r) { return r.channelGain; });
+            const Frame envelopeDecay = lanes([](const Run& r) { return r.envelopeDecay; });
+            const Double2 step01 = {r0.step, r1.step}, step23 = {r2.step, r3.step};
+            const Double2 to01 = {r0.middleTo, r1.middleTo}, to23 = {r2.middleTo, r3.middleTo};
+            const std::uint8_t* const data[4] = {r0.reader.data, r1.reader.data, r2.reader.data, r3.reader.data};
+            Double2 p01 = {r0.position, r1.position}, p23 = {r2.position, r3.position};
+            Frame envelope = lanes([](const Run& r) { return r.envelope; });
+            Frame gate = lanes([](const Run& r) { return r.gate; });
+            Frame lowpass = lanes([](const Run& r) { return r.lowpass[0]; });
+            Frame q0 = tap(0), q1 = tap(1), q2 = tap(2), q3 = tap(3);
+            int first[4] = {r0.reader.first, r1.reader.first, r2.reader.first, r3.reader.first};
+            bool gating = false, attacking = false;
+            for (auto* r : run)
+            {
+                gating = gating || r->gateProgress < 1.0f;
+                attacking = attacking || !r->inMiddle();
+            }
+            // The pick's attack as sample<false> works it out; past the attack it gives the
+            // middle's tone factor exactly (brightness times 0, less the palm's darkening).
+            const Double2 start01 = {r0.firstFrame, r1.firstFrame}, start23 = {r2.firstFrame, r3.firstFrame};
+            const Double2 scale01 = {r0.attackScale, r1.attackScale}, scale23 = {r2.attackScale, r3.attackScale};
+            const Frame brightness = lanes([](const Run& r) { return r.brightness; });
+            const float palmDarkening = span.palmDarkening;
+
+            const auto at = [&](int lane, int frame) { return data[lane] + std::uint64_t(frame) * Bytes; };
+            for (; s < span.count; ++s)
+            {
+                const Frame level = envelope * gate;
+                const auto beyond01 = p01 > to01, beyond23 = p23 > to23;
+                const auto quiet = level < GuitarEngine::silenceLevel;
+                if ((beyond01[0] | beyond01[1] | beyond23[0] | beyond23[1]) ||
+                    (quiet[0] | quiet[1] | quiet[2] | quiet[3]))
+                    break;
+                const Int2 i01 = __builtin_convertvector(p01, Int2), i23 = __builtin_convertvector(p23, Int2);
+                const Float2 t01 = __builtin_convertvector(p01 - __builtin_convertvector(i01, Double2), Float2);
+                const Float2 t23 = __builtin_convertvector(p23 - __builtin_convertvector(i23, Double2), Float2);
+                const int i[4] = {i01[0], i01[1], i23[0], i23[1]};
+                if (first[0] == i[0] - 2 && first[1] == i[1] - 2 && first[2] == i[2] - 2 && first[3] == i[3] - 2)
+                {
+                    // The usual case: all four one frame on.
+                    q0 = q1;
+                    q1 = q2;
+                    q2 = q3;
+                    q3 = decodeLanes<Bytes>(at(0, i[0] + 2), at(1, i[1] + 2), at(2, i[2] + 2), at(3, i[3] + 2));
+                    for (int lane = 0; lane < 4; ++lane)
+                        first[lane] = i[lane] - 1;
+                }
+                else
+                {
+                    for (int lane = 0; lane < 4; ++lane)
+                        if (first[lane] != i[lane] - 1)
+                        {
+                            const auto one = [&](int frame)
+                            { return voice_reader::decode<Bytes>(at(lane, frame)); };
+                            q0[lane] = one(i[lane] - 1);
+                            q1[lane] = one(i[lane]);
+                            q2[lane] = one(i[lane] + 1);
+                            q3[lane] = one(i[lane] + 2);
+                            first[lane] = i[lane] - 1;
+                        }
+                }
+                const Frame t = __builtin_shufflevector(t01, t23, 0, 1, 2, 3);
+                const Frame in = voice_reader::catmullRom(q0, q1, q2, q3, t);
+                Frame tone = k;
+                if (attacking)
+                {
+                    const Double2 left01 = 1.0 - (p01 - start01) * scale01;
+                    const Double2 left23 = 1.0 - (p23 - start23) * scale23;
+                    const Frame left = __builtin_shufflevector(__builtin_convertvector(left01, Float2),
+                                                               __builtin_convertvector(left23, Float2), 0, 1, 2, 3);
+                    const Frame attack = left > 0.0f ? left : Frame{};
+                    tone = brightness * attack - palmDarkening;
+                }
+                const Frame out = damping.sound(in, lowpass, tone, middleLevel(gate, envelope, gain, channelGain));
+                Frame sum = mix[s];
+                sum += __builtin_shufflevector(out, out, 0, 0, 0, 0);
+                sum += __builtin_shufflevector(out, out, 1, 1, 1, 1);
+                sum += __builtin_shufflevector(out, out, 2, 2, 2, 2);
+                sum += __builtin_shufflevector(out, out, 3, 3, 3, 3);
+                mix[s] = sum;
+
+                p01 += step01;
+                p23 += step23;
+                envelope *= envelopeDecay;
+                if (gating)
+                {
+                    gating = false;
+                    for (int lane = 0; lane < 4; ++lane)
+                    {
+                        run[lane]->moveGate();
+                        gate[lane] = run[lane]->gate;
+                        gating = gating || run[lane]->gateProgress < 1.0f;
+                    }
+                }
+            }
+            const double position[4] = {p01[0], p01[1], p23[0], p23[1]};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                auto& r = *run[lane];
+                r.position = position[lane];
+                r.envelope = envelope[lane];
+                r.lowpass = Frame{lowpass[lane], lowpass[lane], 0.0f, 0.0f};
+                r.reader.first = first[lane];
+                r.reader.f0 = Frame{q0[lane], q0[lane], 0.0f, 0.0f};
+                r.reader.f1 = Frame{q1[lane], q1[lane], 0.0f, 0.0f};
+                r.reader.f2 = Frame{q2[lane], q2[lane], 0.0f, 0.0f};
+                r.reader.f3 = Frame{q3[lane], q3[lane], 0.0f, 0.0f};
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sounded[lane] = renderVoice<Motion::Steady>(*run[lane], span, channels[lane], mix, s);
+            run[lane]->store();
+        }
+        return true;
+    }
+};
+
+bool renderMonoQuad(GuitarEngine::Voice* const* voices, const SpanShared& span, const ChannelControls* channels,
+                    Frame* mix, int* sounded) noexcept
+{
+    if (voices[0]->source.format == 3 * 4 + 1)
+        return MonoQuad<3>::render(voices, span, channels, mix, sounded);
+    return MonoQuad<2>::render(voices, span, channels, mix, sounded);
+}
 } // namespace
 
 int GuitarEngine::samplesUntilDue(int limit) const noexcept
@@ -656,10 +858,35 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
         else
             ++active;
     };
+    // Four steady mono voices of one format in a row render side by side, one per lane.
+    const auto quads = [&](int n)
+    {
+        const int format = voices[(size_t)live[(size_t)n]].source.format;
+        if (format != 3 * 4 + 1 && format != 2 * 4 + 1)
+            return false;
+        for (int k = n; k < n + 4; ++k)
+            if (motion[(size_t)k] != Motion::Steady || voices[(size_t)live[(size_t)k]].source.format != format)
+                return false;
+        return true;
+    };
     for (int n = 0; n < liveCount; ++n)
     {
         auto& v = voices[(size_t)live[(size_t)n]];
         const auto& channel = controls[(size_t)n];
+        if (n + 3 < liveCount && quads(n))
+        {
+            GuitarEngine::Voice* group[4];
+            for (int k = 0; k < 4; ++k)
+                group[k] = &voices[(size_t)live[(size_t)(n + k)]];
+            int sounded[4];
+            if (renderMonoQuad(group, span, &controls[(size_t)n], mix.data(), sounded))
+            {
+                for (int k = 0; k < 4; ++k)
+                    finish(live[(size_t)(n + k)], sounded[k]);
+                n += 3;
+                continue;
+            }
+        }
         if (n + 1 < liveCount && motion[(size_t)n] == Motion::Steady &&
             motion[(size_t)n + 1] == Motion::Steady && pairs(v.source.format) &&
             voices[(size_t)live[(size_t)n + 1]].source.format == v.source.format)
