@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace acoustic
 {
@@ -50,15 +51,14 @@ struct ChannelControls
 // the same steps serve one voice (its two channels in lanes 0 and 1, amp one number) and two
 // voices side by side (lanes 0, 1 and 2, 3, amp per lane); each lane gets the operations tick
 // gives it, in the same order.
-struct Damping
+template <typename V = Frame> struct Damping
 {
-    explicit Damping(float coefficient) noexcept
-        : oneMinusC(Frame{} + (1.0f - coefficient)), c(Frame{} + coefficient)
+    explicit Damping(float coefficient) noexcept : oneMinusC(V{} + (1.0f - coefficient)), c(V{} + coefficient)
     {
     }
 
     template <typename Level>
-    forcedinline Frame sound(Frame x, Frame& lowpass, Frame k, Level amp) const noexcept
+    forcedinline V sound(const V& x, V& lowpass, const V& k, const Level& amp) const noexcept
     {
         lowpass = oneMinusC * x + c * lowpass;
         return (x + (x - lowpass) * k) * amp;
@@ -66,7 +66,7 @@ struct Damping
 
     // The factors in every lane, as the scalar-times-vector products in tick spread them; made
     // once rather than at every sample.
-    Frame oneMinusC, c;
+    V oneMinusC, c;
 };
 
 // A voice's level in the middle of its recording: both fades are exactly 1 there, and
@@ -354,7 +354,7 @@ template <Motion motion, typename Reader> struct VoiceSteps
     const double lastPosition, fadeInFrames, fadeInScale, fadeOutFrames, fadeOutScale;
     const float* lfo;
     const float palmDarkening, smoothing, pressureTarget, modulation, wheelDepth;
-    const Damping damping;
+    const Damping<> damping;
     const Frame fadedK;
 };
 
@@ -493,7 +493,7 @@ void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared
     if (x.inMiddle() && y.inMiddle())
     {
         const auto both = [](float p, float q) { return Frame{p, p, q, q}; };
-        const Damping damping(span.c);
+        const Damping<> damping(span.c);
         const Frame k = both(x.faded, y.faded);
         const Frame gain = both(x.gain, y.gain);
         const Frame channelGain = both(x.channelGain, y.channelGain);
@@ -568,202 +568,251 @@ void renderPairAnyFormat(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const S
     }
 }
 
-using Int4 = std::int32_t __attribute__((vector_size(16)));
-
-// One sample of four mono recordings, one per lane, decoded as decode24 or decode16 does each:
-// the word's top 24 bits (or the 16-bit sample) to float, then the same exact scaling.
-template <int Bytes>
-forcedinline Frame decodeLanes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                               const std::uint8_t* d) noexcept
+// N values of type T in one vector.
+template <typename T, int N> struct VectorOf
 {
-    if constexpr (Bytes == 3)
-    {
-        const auto word = [](const std::uint8_t* p)
-        {
-            std::int32_t w;
-            std::memcpy(&w, p, sizeof w);
-            return w;
-        };
-        const Int4 w = {word(a), word(b), word(c), word(d)};
-        return __builtin_convertvector((w << 8) >> 8, Frame) * (1.0f / 8388608.0f);
-    }
-    else
-    {
-        const auto sample = [](const std::uint8_t* p)
-        {
-            std::int16_t h;
-            std::memcpy(&h, p, sizeof h);
-            return std::int32_t(h);
-        };
-        const Int4 w = {sample(a), sample(b), sample(c), sample(d)};
-        return __builtin_convertvector(w, Frame) * (1.0f / 32768.0f);
-    }
+    typedef T type __attribute__((vector_size(sizeof(T) * N)));
+};
+
+// The vectors of a group of N mono voices, one voice per lane.
+template <int N> struct LanesOf
+{
+    using Floats = typename VectorOf<float, N>::type;
+    using Doubles = typename VectorOf<double, N>::type;
+    using Ints = typename VectorOf<std::int32_t, N>::type;
+};
+
+// Whether any lane of a comparison's result is set.
+template <typename Mask> forcedinline bool anyLane(const Mask& mask) noexcept
+{
+    std::uint64_t words[sizeof(Mask) / 8];
+    std::memcpy(words, &mask, sizeof mask);
+    std::uint64_t any = 0;
+    for (auto w : words)
+        any |= w;
+    return any != 0;
 }
 
-// Four steady mono voices side by side, one per lane, for as long as all four are in the middle
-// of their recordings. A mono voice's two channels are the same value computed twice, so one
-// lane does the work of the two a voice takes alone, and a vector holds twice the voices of a
-// pair. Each lane gets the operations the voice would get on its own, and each sample adds the
-// four sounds to both channels of the mix one after another in voice order, as one by one.
-// Returns false, having changed nothing, when not all four start in the middle; otherwise
-// renders the stretch, each voice going on alone from where the four part.
-template <int Bytes> struct MonoQuad
+// One sample of N mono recordings, one per lane, decoded as decode24 or decode16 does each: the
+// word's top 24 bits (or the 16-bit sample) to float, then the same exact scaling.
+template <int Bytes, int N>
+forcedinline void decodeLanes(const std::uint8_t* const* at, typename LanesOf<N>::Floats& out) noexcept
+{
+    typename LanesOf<N>::Ints w;
+    for (int lane = 0; lane < N; ++lane)
+    {
+        if constexpr (Bytes == 3)
+        {
+            std::int32_t word;
+            std::memcpy(&word, at[lane], sizeof word);
+            w[lane] = word;
+        }
+        else
+        {
+            std::int16_t sample;
+            std::memcpy(&sample, at[lane], sizeof sample);
+            w[lane] = sample;
+        }
+    }
+    using Floats = typename LanesOf<N>::Floats;
+    if constexpr (Bytes == 3)
+        out = __builtin_convertvector((w << 8) >> 8, Floats) * (1.0f / 8388608.0f);
+    else
+        out = __builtin_convertvector(w, Floats) * (1.0f / 32768.0f);
+}
+
+// N steady mono voices side by side, one per lane, for as long as all of them are in the body of
+// their recordings (past the fade-in, before the fade-out). A mono voice's two channels are the
+// same value computed twice, so one lane does the work of the two a voice takes alone, and a
+// vector holds twice the voices of a pair. Each lane gets the operations the voice would get on
+// its own (sample<false> in the pick's attack, sample<true> after it), and each sample adds the
+// sounds to both channels of the mix one after another in voice order, as one by one.
+template <int Bytes, int N> struct MonoGroup
 {
     using Reader = TapReader<Bytes, 1>;
     using Run = VoiceRun<Reader>;
+    using Floats = typename LanesOf<N>::Floats;
+    using Doubles = typename LanesOf<N>::Doubles;
+    using Ints = typename LanesOf<N>::Ints;
 
     // A mono voice's lanes 0 and 1 hold the same values; only then does one lane stand for both.
     static bool lanesAgree(const GuitarEngine::Voice& v) noexcept { return v.lowpass[0] == v.lowpass[1]; }
 
+    template <size_t... I>
+    static std::array<Run, size_t(N)> runs(GuitarEngine::Voice* const* voices, const SpanShared& span,
+                                   const ChannelControls* channels, std::index_sequence<I...>) noexcept
+    {
+        return {Run(*voices[I], span, channels[I])...};
+    }
+
+    // Returns false, having changed nothing, when not all of them start in the body; otherwise
+    // renders the stretch, each voice going on alone from where the group parts.
     static bool render(GuitarEngine::Voice* const* voices, const SpanShared& span,
                        const ChannelControls* channels, Frame* mix, int* sounded) noexcept
     {
-        Run r0(*voices[0], span, channels[0]), r1(*voices[1], span, channels[1]),
-            r2(*voices[2], span, channels[2]), r3(*voices[3], span, channels[3]);
-        Run* const run[4] = {&r0, &r1, &r2, &r3};
-        for (auto* r : run)
-            if (!r->inBody() || !lanesAgree(r->v))
+        auto run = runs(voices, span, channels, std::make_index_sequence<size_t(N)>{});
+        for (const auto& r : run)
+            if (!r.inBody() || !lanesAgree(r.v))
                 return false;
-
-        int s = 0;
+        const int s = renderLanes(run, span, mix);
+        for (int lane = 0; lane < N; ++lane)
         {
-            const auto lanes = [&](auto member) { return Frame{member(r0), member(r1), member(r2), member(r3)}; };
-            const auto tap = [&](int k)
-            {
-                const auto pick = [k](const Run& r)
-                {
-                    const Frame* f[4] = {&r.reader.f0, &r.reader.f1, &r.reader.f2, &r.reader.f3};
-                    return (*f[k])[0];
-                };
-                return Frame{pick(r0), pick(r1), pick(r2), pick(r3)};
-            };
-            const Damping damping(span.c);
-            const Frame k = lanes([](const Run& r) { return r.faded; });
-            const Frame gain = lanes([](const Run& r) { return r.gain; });
-            const Frame channelGain = lanes([](const Run& r) { return r.channelGain; });
-            const Frame envelopeDecay = lanes([](const Run& r) { return r.envelopeDecay; });
-            const Double2 step01 = {r0.step, r1.step}, step23 = {r2.step, r3.step};
-            const Double2 to01 = {r0.middleTo, r1.middleTo}, to23 = {r2.middleTo, r3.middleTo};
-            const std::uint8_t* const data[4] = {r0.reader.data, r1.reader.data, r2.reader.data, r3.reader.data};
-            Double2 p01 = {r0.position, r1.position}, p23 = {r2.position, r3.position};
-            Frame envelope = lanes([](const Run& r) { return r.envelope; });
-            Frame gate = lanes([](const Run& r) { return r.gate; });
-            Frame lowpass = lanes([](const Run& r) { return r.lowpass[0]; });
-            Frame q0 = tap(0), q1 = tap(1), q2 = tap(2), q3 = tap(3);
-            int first[4] = {r0.reader.first, r1.reader.first, r2.reader.first, r3.reader.first};
-            bool gating = false, attacking = false;
-            for (auto* r : run)
-            {
-                gating = gating || r->gateProgress < 1.0f;
-                attacking = attacking || !r->inMiddle();
-            }
-            // The pick's attack as sample<false> works it out; past the attack it gives the
-            // middle's tone factor exactly (brightness times 0, less the palm's darkening).
-            const Double2 start01 = {r0.firstFrame, r1.firstFrame}, start23 = {r2.firstFrame, r3.firstFrame};
-            const Double2 scale01 = {r0.attackScale, r1.attackScale}, scale23 = {r2.attackScale, r3.attackScale};
-            const Frame brightness = lanes([](const Run& r) { return r.brightness; });
-            const float palmDarkening = span.palmDarkening;
-
-            const auto at = [&](int lane, int frame) { return data[lane] + std::uint64_t(frame) * Bytes; };
-            for (; s < span.count; ++s)
-            {
-                const Frame level = envelope * gate;
-                const auto beyond01 = p01 > to01, beyond23 = p23 > to23;
-                const auto quiet = level < GuitarEngine::silenceLevel;
-                if ((beyond01[0] | beyond01[1] | beyond23[0] | beyond23[1]) ||
-                    (quiet[0] | quiet[1] | quiet[2] | quiet[3]))
-                    break;
-                const Int2 i01 = __builtin_convertvector(p01, Int2), i23 = __builtin_convertvector(p23, Int2);
-                const Float2 t01 = __builtin_convertvector(p01 - __builtin_convertvector(i01, Double2), Float2);
-                const Float2 t23 = __builtin_convertvector(p23 - __builtin_convertvector(i23, Double2), Float2);
-                const int i[4] = {i01[0], i01[1], i23[0], i23[1]};
-                if (first[0] == i[0] - 2 && first[1] == i[1] - 2 && first[2] == i[2] - 2 && first[3] == i[3] - 2)
-                {
-                    // The usual case: all four one frame on.
-                    q0 = q1;
-                    q1 = q2;
-                    q2 = q3;
-                    q3 = decodeLanes<Bytes>(at(0, i[0] + 2), at(1, i[1] + 2), at(2, i[2] + 2), at(3, i[3] + 2));
-                    for (int lane = 0; lane < 4; ++lane)
-                        first[lane] = i[lane] - 1;
-                }
-                else
-                {
-                    for (int lane = 0; lane < 4; ++lane)
-                        if (first[lane] != i[lane] - 1)
-                        {
-                            const auto one = [&](int frame)
-                            { return voice_reader::decode<Bytes>(at(lane, frame)); };
-                            q0[lane] = one(i[lane] - 1);
-                            q1[lane] = one(i[lane]);
-                            q2[lane] = one(i[lane] + 1);
-                            q3[lane] = one(i[lane] + 2);
-                            first[lane] = i[lane] - 1;
-                        }
-                }
-                const Frame t = __builtin_shufflevector(t01, t23, 0, 1, 2, 3);
-                const Frame in = voice_reader::catmullRom(q0, q1, q2, q3, t);
-                Frame tone = k;
-                if (attacking)
-                {
-                    const Double2 left01 = 1.0 - (p01 - start01) * scale01;
-                    const Double2 left23 = 1.0 - (p23 - start23) * scale23;
-                    const Frame left = __builtin_shufflevector(__builtin_convertvector(left01, Float2),
-                                                               __builtin_convertvector(left23, Float2), 0, 1, 2, 3);
-                    const Frame attack = left > 0.0f ? left : Frame{};
-                    tone = brightness * attack - palmDarkening;
-                }
-                const Frame out = damping.sound(in, lowpass, tone, middleLevel(gate, envelope, gain, channelGain));
-                Frame sum = mix[s];
-                sum += __builtin_shufflevector(out, out, 0, 0, 0, 0);
-                sum += __builtin_shufflevector(out, out, 1, 1, 1, 1);
-                sum += __builtin_shufflevector(out, out, 2, 2, 2, 2);
-                sum += __builtin_shufflevector(out, out, 3, 3, 3, 3);
-                mix[s] = sum;
-
-                p01 += step01;
-                p23 += step23;
-                envelope *= envelopeDecay;
-                if (gating)
-                {
-                    gating = false;
-                    for (int lane = 0; lane < 4; ++lane)
-                    {
-                        run[lane]->moveGate();
-                        gate[lane] = run[lane]->gate;
-                        gating = gating || run[lane]->gateProgress < 1.0f;
-                    }
-                }
-            }
-            const double position[4] = {p01[0], p01[1], p23[0], p23[1]};
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                auto& r = *run[lane];
-                r.position = position[lane];
-                r.envelope = envelope[lane];
-                r.lowpass = Frame{lowpass[lane], lowpass[lane], 0.0f, 0.0f};
-                r.reader.first = first[lane];
-                r.reader.f0 = Frame{q0[lane], q0[lane], 0.0f, 0.0f};
-                r.reader.f1 = Frame{q1[lane], q1[lane], 0.0f, 0.0f};
-                r.reader.f2 = Frame{q2[lane], q2[lane], 0.0f, 0.0f};
-                r.reader.f3 = Frame{q3[lane], q3[lane], 0.0f, 0.0f};
-            }
-        }
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            sounded[lane] = renderVoice<Motion::Steady>(*run[lane], span, channels[lane], mix, s);
-            run[lane]->store();
+            sounded[lane] = renderVoice<Motion::Steady>(run[(size_t)lane], span, channels[lane], mix, s);
+            run[(size_t)lane].store();
         }
         return true;
     }
+
+    // Renders the group from the start of the stretch until a voice leaves the body or falls
+    // silent, and leaves each voice's state in its run; returns where it stopped.
+    static int renderLanes(std::array<Run, size_t(N)>& run, const SpanShared& span, Frame* mix) noexcept
+    {
+        // Vectors are filled in place: passed by value, the wider ones would change the ABI.
+        const auto lanes = [&](auto& values, auto member)
+        {
+            for (int lane = 0; lane < N; ++lane)
+                values[lane] = member(run[(size_t)lane]);
+        };
+        const auto tap = [&](Floats& values, int k)
+        {
+            lanes(values,
+                  [k](const Run& r)
+                  {
+                      const Frame* f[4] = {&r.reader.f0, &r.reader.f1, &r.reader.f2, &r.reader.f3};
+                      return (*f[k])[0];
+                  });
+        };
+        const Damping<Floats> damping(span.c);
+        Floats faded;
+        lanes(faded, [](const Run& r) { return r.faded; });
+        Floats gain;
+        lanes(gain, [](const Run& r) { return r.gain; });
+        Floats channelGain;
+        lanes(channelGain, [](const Run& r) { return r.channelGain; });
+        Floats envelopeDecay;
+        lanes(envelopeDecay, [](const Run& r) { return r.envelopeDecay; });
+        Floats brightness;
+        lanes(brightness, [](const Run& r) { return r.brightness; });
+        Doubles step;
+        lanes(step, [](const Run& r) { return r.step; });
+        Doubles middleTo;
+        lanes(middleTo, [](const Run& r) { return r.middleTo; });
+        Doubles firstFrame;
+        lanes(firstFrame, [](const Run& r) { return r.firstFrame; });
+        Doubles attackScale;
+        lanes(attackScale, [](const Run& r) { return r.attackScale; });
+        const std::uint8_t* data[size_t(N)];
+        for (int lane = 0; lane < N; ++lane)
+            data[lane] = run[(size_t)lane].reader.data;
+        Doubles position;
+        lanes(position, [](const Run& r) { return r.position; });
+        Floats envelope;
+        lanes(envelope, [](const Run& r) { return r.envelope; });
+        Floats gate;
+        lanes(gate, [](const Run& r) { return r.gate; });
+        Floats lowpass;
+        lanes(lowpass, [](const Run& r) { return r.lowpass[0]; });
+        Floats q0, q1, q2, q3;
+        tap(q0, 0);
+        tap(q1, 1);
+        tap(q2, 2);
+        tap(q3, 3);
+        Ints first;
+        lanes(first, [](const Run& r) { return r.reader.first; });
+        bool gating = false, attacking = false;
+        for (const auto& r : run)
+        {
+            gating = gating || r.gateProgress < 1.0f;
+            attacking = attacking || !r.inMiddle();
+        }
+
+        int s = 0;
+        for (; s < span.count; ++s)
+        {
+            if (anyLane(position > middleTo) || anyLane(envelope * gate < GuitarEngine::silenceLevel))
+                break;
+            const Ints i = __builtin_convertvector(position, Ints);
+            const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
+            if (!anyLane(first != i - 2))
+            {
+                // The usual case: every voice one frame on.
+                q0 = q1;
+                q1 = q2;
+                q2 = q3;
+                const std::uint8_t* at[size_t(N)];
+                for (int lane = 0; lane < N; ++lane)
+                    at[lane] = data[lane] + std::uint64_t(i[lane] + 2) * Bytes;
+                decodeLanes<Bytes, N>(at, q3);
+                first = i - 1;
+            }
+            else
+            {
+                for (int lane = 0; lane < N; ++lane)
+                    if (first[lane] != i[lane] - 1)
+                    {
+                        const auto frame = [&](int index)
+                        { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(index) * Bytes); };
+                        q0[lane] = frame(i[lane] - 1);
+                        q1[lane] = frame(i[lane]);
+                        q2[lane] = frame(i[lane] + 1);
+                        q3[lane] = frame(i[lane] + 2);
+                        first[lane] = i[lane] - 1;
+                    }
+            }
+            // In the pick's attack the tone factor as sample<false> works it out; past the attack
+            // that gives the middle's exactly (brightness times 0, less the palm's darkening).
+            Floats k = faded;
+            if (attacking)
+            {
+                const Floats left = __builtin_convertvector(1.0 - (position - firstFrame) * attackScale, Floats);
+                const Floats attack = left > 0.0f ? left : Floats{};
+                k = brightness * attack - span.palmDarkening;
+            }
+            const Floats in = voice_reader::catmullRom(q0, q1, q2, q3, t);
+            const Floats out = damping.sound(in, lowpass, k, middleLevel(gate, envelope, gain, channelGain));
+            Frame sum = mix[s];
+            for (int lane = 0; lane < N; ++lane)
+                sum += out[lane];
+            mix[s] = sum;
+
+            position += step;
+            envelope *= envelopeDecay;
+            if (gating)
+            {
+                gating = false;
+                for (int lane = 0; lane < N; ++lane)
+                {
+                    auto& r = run[(size_t)lane];
+                    r.moveGate();
+                    gate[lane] = r.gate;
+                    gating = gating || r.gateProgress < 1.0f;
+                }
+            }
+        }
+        for (int lane = 0; lane < N; ++lane)
+        {
+            auto& r = run[(size_t)lane];
+            const auto both = [](float x) { return Frame{x, x, 0.0f, 0.0f}; };
+            r.position = position[lane];
+            r.envelope = envelope[lane];
+            r.lowpass = both(lowpass[lane]);
+            r.reader.first = first[lane];
+            r.reader.f0 = both(q0[lane]);
+            r.reader.f1 = both(q1[lane]);
+            r.reader.f2 = both(q2[lane]);
+            r.reader.f3 = both(q3[lane]);
+        }
+        return s;
+    }
 };
 
-bool renderMonoQuad(GuitarEngine::Voice* const* voices, const SpanShared& span, const ChannelControls* channels,
-                    Frame* mix, int* sounded) noexcept
+template <int N>
+bool renderMonoGroup(GuitarEngine::Voice* const* voices, const SpanShared& span, const ChannelControls* channels,
+                     Frame* mix, int* sounded) noexcept
 {
     if (voices[0]->source.format == 3 * 4 + 1)
-        return MonoQuad<3>::render(voices, span, channels, mix, sounded);
-    return MonoQuad<2>::render(voices, span, channels, mix, sounded);
+        return MonoGroup<3, N>::render(voices, span, channels, mix, sounded);
+    return MonoGroup<2, N>::render(voices, span, channels, mix, sounded);
 }
 } // namespace
 
@@ -879,7 +928,7 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
             for (int k = 0; k < 4; ++k)
                 group[k] = &voices[(size_t)live[(size_t)(n + k)]];
             int sounded[4];
-            if (renderMonoQuad(group, span, &controls[(size_t)n], mix.data(), sounded))
+            if (renderMonoGroup<4>(group, span, &controls[(size_t)n], mix.data(), sounded))
             {
                 for (int k = 0; k < 4; ++k)
                     finish(live[(size_t)(n + k)], sounded[k]);
