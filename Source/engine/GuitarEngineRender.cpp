@@ -907,13 +907,17 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
         else
             ++active;
     };
-    // Four steady mono voices of one format in a row render side by side, one per lane.
-    const auto quads = [&](int n)
+    // Steady mono voices of one format in a row render four side by side, one per lane: one
+    // SSE vector. Wider groups split into several and come out slower.
+    constexpr int groupSize = 4;
+    const auto groups = [&](int n)
     {
+        if (n + groupSize > liveCount)
+            return false;
         const int format = voices[(size_t)live[(size_t)n]].source.format;
         if (format != 3 * 4 + 1 && format != 2 * 4 + 1)
             return false;
-        for (int k = n; k < n + 4; ++k)
+        for (int k = n; k < n + groupSize; ++k)
             if (motion[(size_t)k] != Motion::Steady || voices[(size_t)live[(size_t)k]].source.format != format)
                 return false;
         return true;
@@ -922,17 +926,17 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
     {
         auto& v = voices[(size_t)live[(size_t)n]];
         const auto& channel = controls[(size_t)n];
-        if (n + 3 < liveCount && quads(n))
+        if (groups(n))
         {
-            GuitarEngine::Voice* group[4];
-            for (int k = 0; k < 4; ++k)
+            GuitarEngine::Voice* group[groupSize];
+            for (int k = 0; k < groupSize; ++k)
                 group[k] = &voices[(size_t)live[(size_t)(n + k)]];
-            int sounded[4];
-            if (renderMonoGroup<4>(group, span, &controls[(size_t)n], mix.data(), sounded))
+            int sounded[groupSize];
+            if (renderMonoGroup<groupSize>(group, span, &controls[(size_t)n], mix.data(), sounded))
             {
-                for (int k = 0; k < 4; ++k)
+                for (int k = 0; k < groupSize; ++k)
                     finish(live[(size_t)(n + k)], sounded[k]);
-                n += 3;
+                n += groupSize - 1;
                 continue;
             }
         }
