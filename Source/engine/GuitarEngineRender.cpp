@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace acoustic
@@ -726,69 +727,97 @@ template <int Bytes, int N> struct MonoGroup
             attacking = attacking || !r.inMiddle();
         }
 
-        int s = 0;
-        for (; s < span.count; ++s)
+        // Renders samples from .. to-1, stopping early only where checked; returns where it stopped.
+        const auto advance = [&](auto attackingTag, auto checkedTag, int from, int to)
         {
-            if (anyLane(position > middleTo) || anyLane(envelope * gate < GuitarEngine::silenceLevel))
-                break;
-            const Ints i = __builtin_convertvector(position, Ints);
-            const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
-            if (!anyLane(first != i - 2))
+            constexpr bool inAttack = decltype(attackingTag)::value, checked = decltype(checkedTag)::value;
+            int s = from;
+            for (; s < to; ++s)
             {
-                // The usual case: every voice one frame on.
-                q0 = q1;
-                q1 = q2;
-                q2 = q3;
-                const std::uint8_t* at[size_t(N)];
-                for (int lane = 0; lane < N; ++lane)
-                    at[lane] = data[lane] + std::uint64_t(i[lane] + 2) * Bytes;
-                decodeLanes<Bytes, N>(at, q3);
-                first = i - 1;
-            }
-            else
-            {
-                for (int lane = 0; lane < N; ++lane)
-                    if (first[lane] != i[lane] - 1)
-                    {
-                        const auto frame = [&](int index)
-                        { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(index) * Bytes); };
-                        q0[lane] = frame(i[lane] - 1);
-                        q1[lane] = frame(i[lane]);
-                        q2[lane] = frame(i[lane] + 1);
-                        q3[lane] = frame(i[lane] + 2);
-                        first[lane] = i[lane] - 1;
-                    }
-            }
-            // In the pick's attack the tone factor as sample<false> works it out; past the attack
-            // that gives the middle's exactly (brightness times 0, less the palm's darkening).
-            Floats k = faded;
-            if (attacking)
-            {
-                const Floats left = __builtin_convertvector(1.0 - (position - firstFrame) * attackScale, Floats);
-                const Floats attack = left > 0.0f ? left : Floats{};
-                k = brightness * attack - span.palmDarkening;
-            }
-            const Floats in = voice_reader::catmullRom(q0, q1, q2, q3, t);
-            const Floats out = damping.sound(in, lowpass, k, middleLevel(gate, envelope, gain, channelGain));
-            Frame sum = mix[s];
-            for (int lane = 0; lane < N; ++lane)
-                sum += out[lane];
-            mix[s] = sum;
-
-            position += step;
-            envelope *= envelopeDecay;
-            if (gating)
-            {
-                gating = false;
-                for (int lane = 0; lane < N; ++lane)
+                if (checked &&
+                    (anyLane(position > middleTo) || anyLane(envelope * gate < GuitarEngine::silenceLevel)))
+                    break;
+                const Ints i = __builtin_convertvector(position, Ints);
+                const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
+                if (!anyLane(first != i - 2))
                 {
-                    auto& r = run[(size_t)lane];
-                    r.moveGate();
-                    gate[lane] = r.gate;
-                    gating = gating || r.gateProgress < 1.0f;
+                    // The usual case: every voice one frame on.
+                    q0 = q1;
+                    q1 = q2;
+                    q2 = q3;
+                    const std::uint8_t* at[size_t(N)];
+                    for (int lane = 0; lane < N; ++lane)
+                        at[lane] = data[lane] + std::uint64_t(i[lane] + 2) * Bytes;
+                    decodeLanes<Bytes, N>(at, q3);
+                    first = i - 1;
+                }
+                else
+                {
+                    for (int lane = 0; lane < N; ++lane)
+                        if (first[lane] != i[lane] - 1)
+                        {
+                            const auto frame = [&](int index)
+                            { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(index) * Bytes); };
+                            q0[lane] = frame(i[lane] - 1);
+                            q1[lane] = frame(i[lane]);
+                            q2[lane] = frame(i[lane] + 1);
+                            q3[lane] = frame(i[lane] + 2);
+                            first[lane] = i[lane] - 1;
+                        }
+                }
+                // In the pick's attack the tone factor as sample<false> works it out; past the attack
+                // that gives the middle's exactly (brightness times 0, less the palm's darkening).
+                Floats k = faded;
+                if constexpr (inAttack)
+                {
+                    const Floats left = __builtin_convertvector(1.0 - (position - firstFrame) * attackScale, Floats);
+                    const Floats attack = left > 0.0f ? left : Floats{};
+                    k = brightness * attack - span.palmDarkening;
+                }
+                const Floats in = voice_reader::catmullRom(q0, q1, q2, q3, t);
+                const Floats out = damping.sound(in, lowpass, k, middleLevel(gate, envelope, gain, channelGain));
+                Frame sum = mix[s];
+                for (int lane = 0; lane < N; ++lane)
+                    sum += out[lane];
+                mix[s] = sum;
+
+                position += step;
+                envelope *= envelopeDecay;
+                if (gating)
+                {
+                    gating = false;
+                    for (int lane = 0; lane < N; ++lane)
+                    {
+                        auto& r = run[(size_t)lane];
+                        r.moveGate();
+                        gate[lane] = r.gate;
+                        gating = gating || r.gateProgress < 1.0f;
+                    }
                 }
             }
+            return s;
+        };
+        // Until the first sample at which a voice could leave the body or fall silent (worked
+        // out with room to spare for rounding) the checks cannot stop the group, and are left
+        // out. The level only falls while no gate moves, by the envelope's decay (at most 1) at
+        // each sample; decayed is that decay over a power of two samples at least the stretch.
+        int unchecked = span.count;
+        {
+            const Doubles room = (middleTo - position) / step;
+            for (int lane = 0; lane < N; ++lane)
+                unchecked = std::min(unchecked, std::max(0, int(std::min(room[lane], 1.0e6)) - 2));
+            Floats decayed = envelopeDecay;
+            for (int k = 1; k < span.count; k *= 2)
+                decayed *= decayed;
+            if (gating || anyLane(envelope * gate * decayed < GuitarEngine::silenceLevel * 1.001f))
+                unchecked = 0;
         }
+        const auto renderRun = [&](auto attackingTag)
+        {
+            const int stop = advance(attackingTag, std::false_type{}, 0, unchecked);
+            return advance(attackingTag, std::true_type{}, stop, span.count);
+        };
+        const int s = attacking ? renderRun(std::true_type{}) : renderRun(std::false_type{});
         for (int lane = 0; lane < N; ++lane)
         {
             auto& r = run[(size_t)lane];

@@ -517,7 +517,8 @@ class MonoGroupRenderTest : public testing::TestWithParam<PairFormat>
 // The human feel detunes each voice, so the lanes' read positions drift apart and some steps
 // move a voice by no frame or by two; a pitch bend changes every step at once; a voice fading
 // out leaves its group at the sample its level runs out; and the gate moves while the group
-// renders. Every sample and the engine's state match one tick per sample, bit for bit.
+// renders; at last each voice leaves its group where its fade-out begins. Every sample and the
+// engine's state match one tick per sample, bit for bit.
 TEST_P(MonoGroupRenderTest, ManyVoicesFourBySideMatchOneTickPerSampleBitForBit)
 {
     const auto set = uniformSet(1, GetParam().bits);
@@ -587,6 +588,9 @@ TEST_P(MonoGroupRenderTest, ManyVoicesFourBySideMatchOneTickPerSampleBitForBit)
     EXPECT_EQ(ticked.activeVoices.load(), voices - 1);
     both([](GuitarEngine& e) { e.moveGate(const_cast<GuitarEngine::Voice&>(e.voice(9)), 0.4f, 20.0f); });
     play(2000);
+    // On to the ends of the recordings: each voice leaves its group for its fade-out.
+    play(40000);
+    EXPECT_EQ(ticked.activeVoices.load(), 0);
 
     std::vector<std::string> mismatches;
     compareState(ticked, rendered, ticked.now(), mismatches);
