@@ -6,8 +6,9 @@
 // can render its whole stretch while its state stays in registers, adding into a mix buffer in
 // voice order. Every sample's sum is then formed in the same order from the same values as in
 // tick, and the output is the same bit for bit. tick stays the plain statement of that
-// arithmetic; the two ways of rendering here, a voice alone and two voices side by side, take
-// each sample's sound and level from one kernel (Damping::sound, middleLevel).
+// arithmetic; the ways of rendering here, a voice alone, two voices side by side and four mono
+// voices one per lane, take each sample's sound and level from one kernel (Damping::sound,
+// middleLevel).
 #include "engine/GuitarEngine.h"
 #include "samples/VoiceReader.h"
 
