@@ -600,7 +600,7 @@ template <typename Mask> forcedinline bool anyLane(const Mask& mask) noexcept
 template <int Bytes, int N>
 forcedinline void decodeLanes(const std::uint8_t* const* at, typename LanesOf<N>::Floats& out) noexcept
 {
-    typename LanesOf<N>::Ints w;
+    typename LanesOf<N>::Ints w{};
     for (int lane = 0; lane < N; ++lane)
     {
         if constexpr (Bytes == 3)
