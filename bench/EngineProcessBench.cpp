@@ -1,6 +1,7 @@
 // Cost of a whole processBlock at 48 kHz in 512-sample blocks with 48 voices sounding, the
 // parameter snapshot, command queue, MIDI hand-over and meter included.
 #include "EngineBenchSupport.h"
+#include "RealFormatSet.h"
 #include "plugin/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@ namespace
 {
 using namespace engine_bench;
 
-void ProcessBlock48Voices(benchmark::State& state)
+void processBlockWithVoices(benchmark::State& state, const acoustic::SampleSet& set)
 {
     // Keep the user's real preset and tuning files out of it.
     const auto home = juce::File::createTempFile("bench-home");
@@ -22,6 +23,8 @@ void ProcessBlock48Voices(benchmark::State& state)
     auto processor = std::make_unique<acoustic::AcousticProcessor>(home.getChildFile("presets"));
     processor->setPlayConfigDetails(0, 2, 48000.0, blockSize);
     processor->prepareToPlay(48000.0, blockSize);
+    // Its own sample library's loader must not share the core with the blocks.
+    processor->sampleLibrary().waitUntilReady(120000);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     processor->processBlock(buffer, midi);
@@ -30,7 +33,7 @@ void ProcessBlock48Voices(benchmark::State& state)
     // they can be started from the benchmark's own long recordings.
     const auto restart = [&]
     {
-        startVoices(processor->engineForTests(), voices);
+        startVoices(processor->engineForTests(), voices, set);
         processor->processBlock(buffer, midi);
     };
     restart();
@@ -54,7 +57,25 @@ void ProcessBlock48Voices(benchmark::State& state)
     processor.reset();
     home.deleteRecursively();
 }
+void ProcessBlock48Voices(benchmark::State& state)
+{
+    processBlockWithVoices(state, benchSet());
+}
 BENCHMARK(ProcessBlock48Voices)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+// The same on recordings of the real format, as the instrument plays its Samples folder.
+void ProcessBlock48VoicesRealFormat(benchmark::State& state)
+{
+    juce::String problem;
+    const auto* set = realFormatSet(problem);
+    if (set == nullptr)
+    {
+        state.SkipWithError(problem.toRawUTF8());
+        return;
+    }
+    processBlockWithVoices(state, *set);
+}
+BENCHMARK(ProcessBlock48VoicesRealFormat)->Arg(48)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 namespace

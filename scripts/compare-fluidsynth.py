@@ -6,11 +6,12 @@ guitar at 48 kHz with its reverb and chorus on; notes are struck until 48 of its
 held, and struck again whenever a voice has ended, so the count stays at 48. Its library renders
 512-sample blocks through ctypes; the CPU time of the blocks alone is taken (process time around
 the rendering calls, the bookkeeping between blocks left out). Then kelmo_bench's
-ProcessBlock48Voices (48 voices, the default effects) runs on the same core.
+ProcessBlock48VoicesRealFormat and ProcessBlock48Voices (48 voices, the default effects) run on
+the same core.
 
 Usage: scripts/compare-fluidsynth.py [kelmo_bench] [core]
        (defaults: build/bench/kelmo_bench, core 0)
-Prints both shares of one core and their ratio. Repeat it and take the lower figures: the
+Prints the shares of one core and the ratios. Repeat it and take the lower figures: the
 machine may be shared.
 """
 import ctypes
@@ -25,6 +26,11 @@ BLOCK = 512
 VOICES = 48
 SECONDS = 20
 STEEL_GUITAR = 25  # General MIDI "Acoustic Guitar (steel)", counted from 0
+# The whole instrument on recordings of the real format (mono 24-bit, the quick set the tests
+# generate), as it plays its Samples folder, and on the synthetic stereo recordings of the
+# other engine benchmarks.
+BENCHMARKS = {"ProcessBlock48VoicesRealFormat": "real-format recordings",
+              "ProcessBlock48Voices": "synthetic stereo recordings"}
 
 
 def fluidsynth_share():
@@ -89,14 +95,21 @@ def fluidsynth_share():
     return 100.0 * spent / (blocks * BLOCK / RATE), voices / blocks
 
 
-def kelmo_share(bench):
-    result = subprocess.run([bench, "--benchmark_filter=ProcessBlock48Voices", "--benchmark_repetitions=3",
+def kelmo_shares(bench):
+    """Shares of one core of the benchmarks in BENCHMARKS, by name."""
+    pattern = "^(" + "|".join(BENCHMARKS) + ")/"
+    result = subprocess.run([bench, "--benchmark_filter=" + pattern, "--benchmark_repetitions=3",
                              "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
                             text=True).stdout
+    shares = {}
     for line in result.splitlines():
-        if line.startswith("ProcessBlock48Voices/48_median"):
-            return 100.0 * float(line.split()[1]) * 1e-6 / (BLOCK / RATE)
-    sys.exit("no ProcessBlock48Voices result from " + bench)
+        for name in BENCHMARKS:
+            if line.startswith(name + "/48_median"):
+                shares[name] = 100.0 * float(line.split()[1]) * 1e-6 / (BLOCK / RATE)
+    missing = [name for name in BENCHMARKS if name not in shares]
+    if missing:
+        sys.exit("no " + ", ".join(missing) + " result from " + bench)
+    return shares
 
 
 def main():
@@ -104,10 +117,11 @@ def main():
     core = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     os.sched_setaffinity(0, {core})
     fluid, voices = fluidsynth_share()
-    kelmo = kelmo_share(bench)
+    kelmo = kelmo_shares(bench)
     print(f"fluidsynth, {voices:.1f} voices, reverb and chorus on: {fluid:.2f} % of a core")
-    print(f"kelmo, 48 voices, default effects:            {kelmo:.2f} % of a core")
-    print(f"ratio: {kelmo / fluid:.2f}x")
+    for name, label in BENCHMARKS.items():
+        print(f"kelmo, 48 voices, default effects, {label}: {kelmo[name]:.2f} % of a core, "
+              f"ratio {kelmo[name] / fluid:.2f}x")
 
 
 if __name__ == "__main__":

@@ -6,13 +6,17 @@
 // can render its whole stretch while its state stays in registers, adding into a mix buffer in
 // voice order. Every sample's sum is then formed in the same order from the same values as in
 // tick, and the output is the same bit for bit. tick stays the plain statement of that
-// arithmetic; the two ways of rendering here, a voice alone and two voices side by side, take
-// each sample's sound and level from one kernel (Damping::sound, middleLevel).
+// arithmetic; the ways of rendering here, a voice alone, two voices side by side and four mono
+// voices one per lane, take each sample's sound and level from one kernel (Damping::sound,
+// middleLevel).
 #include "engine/GuitarEngine.h"
 #include "samples/VoiceReader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace acoustic
 {
@@ -49,15 +53,14 @@ struct ChannelControls
 // the same steps serve one voice (its two channels in lanes 0 and 1, amp one number) and two
 // voices side by side (lanes 0, 1 and 2, 3, amp per lane); each lane gets the operations tick
 // gives it, in the same order.
-struct Damping
+template <typename V = Frame> struct Damping
 {
-    explicit Damping(float coefficient) noexcept
-        : oneMinusC(Frame{} + (1.0f - coefficient)), c(Frame{} + coefficient)
+    explicit Damping(float coefficient) noexcept : oneMinusC(V{} + (1.0f - coefficient)), c(V{} + coefficient)
     {
     }
 
     template <typename Level>
-    forcedinline Frame sound(Frame x, Frame& lowpass, Frame k, Level amp) const noexcept
+    forcedinline V sound(const V& x, V& lowpass, const V& k, const Level& amp) const noexcept
     {
         lowpass = oneMinusC * x + c * lowpass;
         return (x + (x - lowpass) * k) * amp;
@@ -65,7 +68,7 @@ struct Damping
 
     // The factors in every lane, as the scalar-times-vector products in tick spread them; made
     // once rather than at every sample.
-    Frame oneMinusC, c;
+    V oneMinusC, c;
 };
 
 // A voice's level in the middle of its recording: both fades are exactly 1 there, and
@@ -228,6 +231,8 @@ template <typename Reader> struct VoiceRun
                                                          attackScale > 0.0 ? 1.0 / attackScale : 0.0)) +
                      2.0;
         middleTo = std::min(frameCount - span.fadeOutFrames, frameCount - 3.0) - 2.0;
+        // The body: the middle, and before it the pick's attack once the fade-in is over.
+        bodyFrom = std::max(1.0, firstFrame + span.fadeInFrames) + 2.0;
     }
 
     void store() noexcept
@@ -255,8 +260,9 @@ template <typename Reader> struct VoiceRun
     }
 
     bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
-    // A pluck echo still sounding keeps the voice on the full way.
+    // A pluck echo still sounding keeps the voice on the full way, alone: only that path plays it.
     bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo && echoLeft <= 0; }
+    bool inBody() const noexcept { return position >= bodyFrom && position <= middleTo && echoLeft <= 0; }
 
     // Envelope and gate, after the sample.
     forcedinline void decay() noexcept
@@ -279,7 +285,7 @@ template <typename Reader> struct VoiceRun
     Reader reader;
     double position;
     const double firstFrame, frameCount, attackScale, increment, step;
-    double middleFrom = 0.0, middleTo = 0.0;
+    double middleFrom = 0.0, middleTo = 0.0, bodyFrom = 0.0;
     const float gain, brightness, envelopeDecay, gateFrom, gateTo, gateStep, channelGain, pitchBend, faded;
     float envelope, gate, gateProgress, pressure;
     Frame lowpass;
@@ -361,7 +367,7 @@ template <Motion motion, typename Reader> struct VoiceSteps
     const double lastPosition, fadeInFrames, fadeInScale, fadeOutFrames, fadeOutScale;
     const float* lfo;
     const float palmDarkening, smoothing, pressureTarget, modulation, wheelDepth;
-    const Damping damping;
+    const Damping<> damping;
     const Frame fadedK;
 };
 
@@ -500,7 +506,7 @@ void renderPair(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const SpanShared
     if (x.inMiddle() && y.inMiddle())
     {
         const auto both = [](float p, float q) { return Frame{p, p, q, q}; };
-        const Damping damping(span.c);
+        const Damping<> damping(span.c);
         const Frame k = both(x.faded, y.faded);
         const Frame gain = both(x.gain, y.gain);
         const Frame channelGain = both(x.channelGain, y.channelGain);
@@ -573,6 +579,281 @@ void renderPairAnyFormat(GuitarEngine::Voice& a, GuitarEngine::Voice& b, const S
     default:
         return renderPair<TapReader<2, 1>>(a, b, span, ca, cb, mix, soundedA, soundedB);
     }
+}
+
+// N values of type T in one vector.
+template <typename T, int N> struct VectorOf
+{
+    typedef T type __attribute__((vector_size(sizeof(T) * N)));
+};
+
+// The vectors of a group of N mono voices, one voice per lane.
+template <int N> struct LanesOf
+{
+    using Floats = typename VectorOf<float, N>::type;
+    using Doubles = typename VectorOf<double, N>::type;
+    using Ints = typename VectorOf<std::int32_t, N>::type;
+};
+
+// Whether any lane of a comparison's result is set.
+template <typename Mask> forcedinline bool anyLane(const Mask& mask) noexcept
+{
+    std::uint64_t words[sizeof(Mask) / 8];
+    std::memcpy(words, &mask, sizeof mask);
+    std::uint64_t any = 0;
+    for (auto w : words)
+        any |= w;
+    return any != 0;
+}
+
+// One sample of N mono recordings, one per lane, decoded as decode24 or decode16 does each: the
+// word's top 24 bits (or the 16-bit sample) to float, then the same exact scaling.
+template <int Bytes, int N>
+forcedinline void decodeLanes(const std::uint8_t* const* at, typename LanesOf<N>::Floats& out) noexcept
+{
+    typename LanesOf<N>::Ints w{};
+    for (int lane = 0; lane < N; ++lane)
+    {
+        if constexpr (Bytes == 3)
+        {
+            std::int32_t word;
+            std::memcpy(&word, at[lane], sizeof word);
+            w[lane] = word;
+        }
+        else
+        {
+            std::int16_t sample;
+            std::memcpy(&sample, at[lane], sizeof sample);
+            w[lane] = sample;
+        }
+    }
+    using Floats = typename LanesOf<N>::Floats;
+    if constexpr (Bytes == 3)
+        out = __builtin_convertvector((w << 8) >> 8, Floats) * (1.0f / 8388608.0f);
+    else
+        out = __builtin_convertvector(w, Floats) * (1.0f / 32768.0f);
+}
+
+// N steady mono voices side by side, one per lane, for as long as all of them are in the body of
+// their recordings (past the fade-in, before the fade-out). A mono voice's two channels are the
+// same value computed twice, so one lane does the work of the two a voice takes alone, and a
+// vector holds twice the voices of a pair. Each lane gets the operations the voice would get on
+// its own (sample<false> in the pick's attack, sample<true> after it), and each sample adds the
+// sounds to both channels of the mix one after another in voice order, as one by one.
+template <int Bytes, int N> struct MonoGroup
+{
+    using Reader = TapReader<Bytes, 1>;
+    using Run = VoiceRun<Reader>;
+    using Floats = typename LanesOf<N>::Floats;
+    using Doubles = typename LanesOf<N>::Doubles;
+    using Ints = typename LanesOf<N>::Ints;
+
+    // A mono voice's lanes 0 and 1 hold the same values; only then does one lane stand for both.
+    static bool lanesAgree(const GuitarEngine::Voice& v) noexcept { return v.lowpass[0] == v.lowpass[1]; }
+
+    template <size_t... I>
+    static std::array<Run, size_t(N)> runs(GuitarEngine::Voice* const* voices, const SpanShared& span,
+                                   const ChannelControls* channels, std::index_sequence<I...>) noexcept
+    {
+        return {Run(*voices[I], span, channels[I])...};
+    }
+
+    // Returns false, having changed nothing, when not all of them start in the body; otherwise
+    // renders the stretch, each voice going on alone from where the group parts.
+    static bool render(GuitarEngine::Voice* const* voices, const SpanShared& span,
+                       const ChannelControls* channels, Frame* mix, int* sounded) noexcept
+    {
+        auto run = runs(voices, span, channels, std::make_index_sequence<size_t(N)>{});
+        for (const auto& r : run)
+            if (!r.inBody() || !lanesAgree(r.v))
+                return false;
+        const int s = renderLanes(run, span, mix);
+        for (int lane = 0; lane < N; ++lane)
+        {
+            sounded[lane] = renderVoice<Motion::Steady>(run[(size_t)lane], span, channels[lane], mix, s);
+            run[(size_t)lane].store();
+        }
+        return true;
+    }
+
+    // Renders the group from the start of the stretch until a voice leaves the body or falls
+    // silent, and leaves each voice's state in its run; returns where it stopped.
+    static int renderLanes(std::array<Run, size_t(N)>& run, const SpanShared& span, Frame* mix) noexcept
+    {
+        // Vectors are filled in place: passed by value, the wider ones would change the ABI.
+        const auto lanes = [&](auto& values, auto member)
+        {
+            for (int lane = 0; lane < N; ++lane)
+                values[lane] = member(run[(size_t)lane]);
+        };
+        const auto tap = [&](Floats& values, int k)
+        {
+            lanes(values,
+                  [k](const Run& r)
+                  {
+                      const Frame* f[4] = {&r.reader.f0, &r.reader.f1, &r.reader.f2, &r.reader.f3};
+                      return (*f[k])[0];
+                  });
+        };
+        const Damping<Floats> damping(span.c);
+        Floats faded;
+        lanes(faded, [](const Run& r) { return r.faded; });
+        Floats gain;
+        lanes(gain, [](const Run& r) { return r.gain; });
+        Floats channelGain;
+        lanes(channelGain, [](const Run& r) { return r.channelGain; });
+        Floats envelopeDecay;
+        lanes(envelopeDecay, [](const Run& r) { return r.envelopeDecay; });
+        Floats brightness;
+        lanes(brightness, [](const Run& r) { return r.brightness; });
+        Doubles step;
+        lanes(step, [](const Run& r) { return r.step; });
+        Doubles middleTo;
+        lanes(middleTo, [](const Run& r) { return r.middleTo; });
+        Doubles firstFrame;
+        lanes(firstFrame, [](const Run& r) { return r.firstFrame; });
+        Doubles attackScale;
+        lanes(attackScale, [](const Run& r) { return r.attackScale; });
+        const std::uint8_t* data[size_t(N)];
+        for (int lane = 0; lane < N; ++lane)
+            data[lane] = run[(size_t)lane].reader.data;
+        Doubles position;
+        lanes(position, [](const Run& r) { return r.position; });
+        Floats envelope;
+        lanes(envelope, [](const Run& r) { return r.envelope; });
+        Floats gate;
+        lanes(gate, [](const Run& r) { return r.gate; });
+        Floats lowpass;
+        lanes(lowpass, [](const Run& r) { return r.lowpass[0]; });
+        Floats q0, q1, q2, q3;
+        tap(q0, 0);
+        tap(q1, 1);
+        tap(q2, 2);
+        tap(q3, 3);
+        Ints first;
+        lanes(first, [](const Run& r) { return r.reader.first; });
+        bool gating = false, attacking = false;
+        for (const auto& r : run)
+        {
+            gating = gating || r.gateProgress < 1.0f;
+            attacking = attacking || !r.inMiddle();
+        }
+
+        // Renders samples from .. to-1, stopping early only where checked; returns where it stopped.
+        const auto advance = [&](auto attackingTag, auto checkedTag, int from, int to)
+        {
+            constexpr bool inAttack = decltype(attackingTag)::value, checked = decltype(checkedTag)::value;
+            int s = from;
+            for (; s < to; ++s)
+            {
+                if (checked &&
+                    (anyLane(position > middleTo) || anyLane(envelope * gate < GuitarEngine::silenceLevel)))
+                    break;
+                const Ints i = __builtin_convertvector(position, Ints);
+                const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
+                if (!anyLane(first != i - 2))
+                {
+                    // The usual case: every voice one frame on.
+                    q0 = q1;
+                    q1 = q2;
+                    q2 = q3;
+                    const std::uint8_t* at[size_t(N)];
+                    for (int lane = 0; lane < N; ++lane)
+                        at[lane] = data[lane] + std::uint64_t(i[lane] + 2) * Bytes;
+                    decodeLanes<Bytes, N>(at, q3);
+                    first = i - 1;
+                }
+                else
+                {
+                    for (int lane = 0; lane < N; ++lane)
+                        if (first[lane] != i[lane] - 1)
+                        {
+                            const auto frame = [&](int index)
+                            { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(index) * Bytes); };
+                            q0[lane] = frame(i[lane] - 1);
+                            q1[lane] = frame(i[lane]);
+                            q2[lane] = frame(i[lane] + 1);
+                            q3[lane] = frame(i[lane] + 2);
+                            first[lane] = i[lane] - 1;
+                        }
+                }
+                // In the pick's attack the tone factor as sample<false> works it out; past the attack
+                // that gives the middle's exactly (brightness times 0, less the palm's darkening).
+                Floats k = faded;
+                if constexpr (inAttack)
+                {
+                    const Floats left = __builtin_convertvector(1.0 - (position - firstFrame) * attackScale, Floats);
+                    const Floats attack = left > 0.0f ? left : Floats{};
+                    k = brightness * attack - span.palmDarkening;
+                }
+                const Floats in = voice_reader::catmullRom(q0, q1, q2, q3, t);
+                const Floats out = damping.sound(in, lowpass, k, middleLevel(gate, envelope, gain, channelGain));
+                Frame sum = mix[s];
+                for (int lane = 0; lane < N; ++lane)
+                    sum += out[lane];
+                mix[s] = sum;
+
+                position += step;
+                envelope *= envelopeDecay;
+                if (gating)
+                {
+                    gating = false;
+                    for (int lane = 0; lane < N; ++lane)
+                    {
+                        auto& r = run[(size_t)lane];
+                        r.moveGate();
+                        gate[lane] = r.gate;
+                        gating = gating || r.gateProgress < 1.0f;
+                    }
+                }
+            }
+            return s;
+        };
+        // Until the first sample at which a voice could leave the body or fall silent (worked
+        // out with room to spare for rounding) the checks cannot stop the group, and are left
+        // out. The level only falls while no gate moves, by the envelope's decay (at most 1) at
+        // each sample; decayed is that decay over a power of two samples at least the stretch.
+        int unchecked = span.count;
+        {
+            const Doubles room = (middleTo - position) / step;
+            for (int lane = 0; lane < N; ++lane)
+                unchecked = std::min(unchecked, std::max(0, int(std::min(room[lane], 1.0e6)) - 2));
+            Floats decayed = envelopeDecay;
+            for (int k = 1; k < span.count; k *= 2)
+                decayed *= decayed;
+            if (gating || anyLane(envelope * gate * decayed < GuitarEngine::silenceLevel * 1.001f))
+                unchecked = 0;
+        }
+        const auto renderRun = [&](auto attackingTag)
+        {
+            const int stop = advance(attackingTag, std::false_type{}, 0, unchecked);
+            return advance(attackingTag, std::true_type{}, stop, span.count);
+        };
+        const int s = attacking ? renderRun(std::true_type{}) : renderRun(std::false_type{});
+        for (int lane = 0; lane < N; ++lane)
+        {
+            auto& r = run[(size_t)lane];
+            const auto both = [](float x) { return Frame{x, x, 0.0f, 0.0f}; };
+            r.position = position[lane];
+            r.envelope = envelope[lane];
+            r.lowpass = both(lowpass[lane]);
+            r.reader.first = first[lane];
+            r.reader.f0 = both(q0[lane]);
+            r.reader.f1 = both(q1[lane]);
+            r.reader.f2 = both(q2[lane]);
+            r.reader.f3 = both(q3[lane]);
+        }
+        return s;
+    }
+};
+
+template <int N>
+bool renderMonoGroup(GuitarEngine::Voice* const* voices, const SpanShared& span, const ChannelControls* channels,
+                     Frame* mix, int* sounded) noexcept
+{
+    if (voices[0]->source.format == 3 * 4 + 1)
+        return MonoGroup<3, N>::render(voices, span, channels, mix, sounded);
+    return MonoGroup<2, N>::render(voices, span, channels, mix, sounded);
 }
 } // namespace
 
@@ -667,10 +948,39 @@ int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
         else
             ++active;
     };
+    // Steady mono voices of one format in a row render four side by side, one per lane: one
+    // SSE vector. Wider groups split into several and come out slower.
+    constexpr int groupSize = 4;
+    const auto groups = [&](int n)
+    {
+        if (n + groupSize > liveCount)
+            return false;
+        const int format = voices[(size_t)live[(size_t)n]].source.format;
+        if (format != 3 * 4 + 1 && format != 2 * 4 + 1)
+            return false;
+        for (int k = n; k < n + groupSize; ++k)
+            if (motion[(size_t)k] != Motion::Steady || voices[(size_t)live[(size_t)k]].source.format != format)
+                return false;
+        return true;
+    };
     for (int n = 0; n < liveCount; ++n)
     {
         auto& v = voices[(size_t)live[(size_t)n]];
         const auto& channel = controls[(size_t)n];
+        if (groups(n))
+        {
+            GuitarEngine::Voice* group[groupSize];
+            for (int k = 0; k < groupSize; ++k)
+                group[k] = &voices[(size_t)live[(size_t)(n + k)]];
+            int sounded[groupSize];
+            if (renderMonoGroup<groupSize>(group, span, &controls[(size_t)n], mix.data(), sounded))
+            {
+                for (int k = 0; k < groupSize; ++k)
+                    finish(live[(size_t)(n + k)], sounded[k]);
+                n += groupSize - 1;
+                continue;
+            }
+        }
         if (n + 1 < liveCount && motion[(size_t)n] == Motion::Steady &&
             motion[(size_t)n + 1] == Motion::Steady && pairs(v.source.format) &&
             voices[(size_t)live[(size_t)n + 1]].source.format == v.source.format)

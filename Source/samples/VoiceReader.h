@@ -46,8 +46,10 @@ template <int Bytes> inline float decode(const std::uint8_t* p) noexcept
 using Frame = float __attribute__((vector_size(16)));
 
 /** The same Catmull-Rom expression, term for term, on both channels at once. t is one position
-    for all lanes (a float), or one per lane (a Frame) when the lanes hold several voices. */
-template <typename T> inline Frame catmullRom(Frame xm1, Frame x0, Frame x1, Frame x2, T t) noexcept
+    for all lanes (a float), or one per lane (a vector like the taps) when the lanes hold several
+    voices; the taps may be a Frame or any other float vector. */
+template <typename V, typename T>
+inline V catmullRom(const V& xm1, const V& x0, const V& x1, const V& x2, const T& t) noexcept
 {
     return x0 + 0.5f * t *
                     ((x1 - xm1) +

@@ -508,6 +508,110 @@ INSTANTIATE_TEST_SUITE_P(Formats, PairedRenderTest,
                          [](const testing::TestParamInfo<PairFormat>& param)
                          { return std::string(param.param.name); });
 
+class MonoGroupRenderTest : public testing::TestWithParam<PairFormat>
+{
+};
+
+// Fourteen mono voices held ringing render four by four (one voice per lane) from the end of
+// their fade-in, through the pick's attack and into the middle, with two left over for a pair.
+// The human feel detunes each voice, so the lanes' read positions drift apart and some steps
+// move a voice by no frame or by two; a pitch bend changes every step at once; a voice fading
+// out leaves its group at the sample its level runs out; and the gate moves while the group
+// renders; at last each voice leaves its group where its fade-out begins. Every sample and the
+// engine's state match one tick per sample, bit for bit.
+TEST_P(MonoGroupRenderTest, ManyVoicesFourBySideMatchOneTickPerSampleBitForBit)
+{
+    const auto set = uniformSet(1, GetParam().bits);
+    GuitarEngine ticked(smallChords()), rendered(smallChords());
+    const auto both = [&](const std::function<void(GuitarEngine&)>& act)
+    {
+        act(ticked);
+        act(rendered);
+    };
+    both(
+        [&](GuitarEngine& e)
+        {
+            e.prepare(48000.0);
+            auto s = plainSettings();
+            s.palm = 0.3f;
+            s.human = 0.8f;
+            e.setSettings(s);
+            e.setBank(set.get());
+        });
+    // A string played again releases its old voice; moving the gate back to full keeps it.
+    const auto holdAll = [](GuitarEngine& e)
+    {
+        for (int i = 0; i < GuitarEngine::maxVoices; ++i)
+            if (e.voice(i).sample != nullptr)
+                e.moveGate(const_cast<GuitarEngine::Voice&>(e.voice(i)), 1.0f, 0.5f);
+    };
+
+    std::vector<float> tickL, tickR, runL, runR;
+    const auto play = [&](int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            ticked.tick(l, r);
+            tickL.push_back(l);
+            tickR.push_back(r);
+        }
+        const int runs[] = {64, 23, 512, 3, 130};
+        for (int i = 0, k = 0; i < samples;)
+        {
+            const int n = std::min(samples - i, runs[k++ % 5]);
+            float l[512], r[512];
+            rendered.render(l, r, n);
+            runL.insert(runL.end(), l, l + n);
+            runR.insert(runR.end(), r, r + n);
+            i += n;
+        }
+    };
+    constexpr int voices = 14;
+    for (int n = 0; n < voices; ++n)
+    {
+        both(
+            [&](GuitarEngine& e)
+            {
+                e.pluck(n % 6, (n / 6) % 4, 0.3f + 0.05f * (float)(n % 7));
+                holdAll(e);
+            });
+        play(29);
+    }
+    EXPECT_EQ(ticked.activeVoices.load(), voices);
+    play(2000); // some still in the pick's attack, some past it
+    both([](GuitarEngine& e) { e.handle(juce::MidiMessage::pitchWheel(1, 9300)); });
+    play(3000);
+    // The fifth voice fades out as the first of its group; the others go on.
+    both([](GuitarEngine& e) { e.release(const_cast<GuitarEngine::Voice&>(e.voice(4)), 3.0f); });
+    play(1500);
+    EXPECT_EQ(ticked.activeVoices.load(), voices - 1);
+    both([](GuitarEngine& e) { e.moveGate(const_cast<GuitarEngine::Voice&>(e.voice(9)), 0.4f, 20.0f); });
+    play(2000);
+    // On to the ends of the recordings: each voice leaves its group for its fade-out.
+    play(40000);
+    EXPECT_EQ(ticked.activeVoices.load(), 0);
+
+    std::vector<std::string> mismatches;
+    compareState(ticked, rendered, ticked.now(), mismatches);
+    for (const auto& m : mismatches)
+        ADD_FAILURE() << m;
+    int differences = 0;
+    float loudest = 0.0f;
+    for (size_t i = 0; i < tickL.size(); ++i)
+    {
+        differences += bitsOf(tickL[i]) != bitsOf(runL[i]) || bitsOf(tickR[i]) != bitsOf(runR[i]);
+        loudest = std::max(loudest, std::abs(tickL[i]));
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(loudest, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MonoGroupRenderTest,
+                         testing::Values(PairFormat{"Mono24", 1, 24}, PairFormat{"Mono16", 1, 16}),
+                         [](const testing::TestParamInfo<PairFormat>& param)
+                         { return std::string(param.param.name); });
+
 // A run of no samples changes nothing.
 TEST(RenderRunEdgeTest, AnEmptyRunLeavesTheEngineAlone)
 {
