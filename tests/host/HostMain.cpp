@@ -38,6 +38,12 @@ int main(int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        // A DAW has its desktop up before it loads a plug-in. Made lazily by the first editor
+        // instead, JUCE's dark-mode check would start a child process while an instance's
+        // sample loader is reading files, and the thread sanitizer takes the reuse of a file
+        // descriptor number between the two for a race.
+        if (std::getenv("DISPLAY") != nullptr)
+            juce::Desktop::getInstance();
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();
