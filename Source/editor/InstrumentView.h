@@ -74,6 +74,7 @@ private:
         std::array<int, 6> frets{-2, -2, -2, -2, -2, -2};
         int enabledMask = -1;
         int levelTenths = -1;
+        int litSegments = -1;
         int voices = -1;
         double tempo = -1.0;
         int page = -1;
