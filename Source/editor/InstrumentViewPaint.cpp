@@ -45,6 +45,7 @@ void text(juce::Graphics& g, const juce::String& s, juce::Colour colour, juce::F
 
 void InstrumentView::paint(juce::Graphics& g)
 {
+    showing.painted();
     g.fillAll(background);
     // The meter and the sounding strings repaint small parts of the header many times a second.
     if (g.clipRegionIntersects(headerArea))
@@ -134,7 +135,7 @@ void InstrumentView::paintCaptions(juce::Graphics& g) const
 void InstrumentView::timerCallback()
 {
     // A hidden or minimised window has nothing to show; a view not yet in a window still follows.
-    if (!isShowing() && getPeer() != nullptr)
+    if (showing.hidden())
         return;
 
     const int stroke = processor.value("arp") > 0.5f ? 2 : (int)processor.value("stroke");
