@@ -1,6 +1,7 @@
 // The fretboard's repaint at the instrument view's size (1272 x 250) into an image on the calling
 // thread: with the neck picture's resampled copy warm, as the view repaints while strings sound,
-// and with the copy rebuilt every time, as after a resize or a change of display scale.
+// and with the copy rebuilt every time, as after a resize or a change of display scale; and the
+// repaint of one sounding note's areas alone.
 #include "editor/Fretboard.h"
 #include "plugin/Processor.h"
 
@@ -54,4 +55,22 @@ void fretboardRepaintRebuildingNeck(benchmark::State& state)
     }
 }
 BENCHMARK(fretboardRepaintRebuildingNeck)->Unit(benchmark::kMillisecond);
+
+// What a note that moves from one fret to another repaints while auto pick plays: the rings'
+// areas at both frets, not the whole board.
+void fretboardRepaintSoundingNote(benchmark::State& state)
+{
+    Board b;
+    b.paint();
+    juce::RectangleList<int> area{b.board.soundingArea(3, 4)};
+    area.add(b.board.soundingArea(3, 7));
+    for (auto _ : state)
+    {
+        juce::Graphics g(b.image);
+        g.reduceClipRegion(area);
+        b.board.paintEntireComponent(g, false);
+        benchmark::DoNotOptimize(b.image.getPixelAt(600, 120));
+    }
+}
+BENCHMARK(fretboardRepaintSoundingNote)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -3,7 +3,9 @@
 # message thread, where the editor's timers poll and paint, as a share of one core over a stretch
 # of seconds, first with the window idle, then with auto-pick playing 1/16 notes. Runs on an Xvfb
 # of its own and plays through a JACK server on its dummy driver, which keeps real time without a
-# sound card. The whole process's share is printed beside it (the audio thread's rendering).
+# sound card. The whole process's share is printed beside it (the audio thread's rendering), and
+# how often the message thread woke (its context switches a second), which a loaded machine
+# changes far less than the shares.
 #
 # Usage: scripts/editor-cpu.sh [BUILD_DIR] [SAMPLES_DIR] [SECONDS]
 #   BUILD_DIR    the build tree with the standalone application (default: build)
@@ -72,19 +74,23 @@ sleep 5 # the recordings load and the first paints settle
 hz=$(getconf CLK_TCK)
 # utime + stime of a /proc stat line, in clock ticks; the name field may hold spaces.
 ticks() { sed 's/^.*) //' "$1" | awk '{ print $12 + $13 }'; }
+# Context switches of the message thread, voluntary and not: each is a wakeup.
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$app_pid/task/$app_pid/status"; }
 measure() {
-    local thread0 process0 thread1 process1 start end
+    local thread0 process0 switches0 thread1 process1 switches1 start end
     thread0=$(ticks "/proc/$app_pid/task/$app_pid/stat")
     process0=$(ticks "/proc/$app_pid/stat")
+    switches0=$(switches)
     start=$(date +%s.%N)
     sleep "$seconds"
     thread1=$(ticks "/proc/$app_pid/task/$app_pid/stat")
     process1=$(ticks "/proc/$app_pid/stat")
+    switches1=$(switches)
     end=$(date +%s.%N)
     awk -v what="$1" -v t="$((thread1 - thread0))" -v p="$((process1 - process0))" -v hz="$hz" \
-        -v s="$start" -v e="$end" 'BEGIN {
-            printf "%-28s editor (message thread) %5.2f %% of a core, whole process %6.2f %% (%.1f s)\n",
-                what, 100 * t / hz / (e - s), 100 * p / hz / (e - s), e - s }'
+        -v w="$((switches1 - switches0))" -v s="$start" -v e="$end" 'BEGIN {
+            printf "%-28s editor (message thread) %5.2f %% of a core, %4.0f wakeups/s, whole process %6.2f %% (%.1f s)\n",
+                what, 100 * t / hz / (e - s), w / (e - s), 100 * p / hz / (e - s), e - s }'
 }
 
 measure "idle:"

@@ -11,6 +11,7 @@ AcousticEditor::AcousticEditor(AcousticProcessor& instrument)
     setConstrainer(&limits);
     setResizable(true, true);
     setSize(InstrumentView::width, InstrumentView::height);
+    addMouseListener(this, true);
 }
 
 AcousticEditor::~AcousticEditor()
@@ -19,6 +20,29 @@ AcousticEditor::~AcousticEditor()
     // gone only when the pointer next moves, so one left open would float on after the host closed
     // the window. Its callback then finds its owner gone and does nothing.
     juce::PopupMenu::dismissAllActiveMenus();
+    cancelPendingUpdate();
+    removeMouseListener(this);
+}
+
+void AcousticEditor::mouseEnter(const juce::MouseEvent&)
+{
+    triggerAsyncUpdate();
+}
+
+// Moving from one control to the next leaves one before it enters the other: where the pointer
+// is counts only once both events are through.
+void AcousticEditor::mouseExit(const juce::MouseEvent&)
+{
+    triggerAsyncUpdate();
+}
+
+void AcousticEditor::handleAsyncUpdate()
+{
+    const bool over = isMouseOver(true);
+    if (over && tooltips == nullptr)
+        tooltips = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+    else if (!over)
+        tooltips.reset();
 }
 
 void AcousticEditor::resized()

@@ -14,7 +14,7 @@ class AcousticProcessor;
 // canvas and only scaled to the window, so every control keeps its place at any size; the window
 // keeps the canvas's aspect ratio within the limits below; a host that asks for a size gets the
 // largest that fits inside it. Message thread.
-class AcousticEditor : public juce::AudioProcessorEditor
+class AcousticEditor : public juce::AudioProcessorEditor, private juce::AsyncUpdater
 {
 public:
     static constexpr int minWidth = 1100, minHeight = 708;
@@ -30,12 +30,21 @@ public:
     // Scales the canvas by the window's width and height over the canvas's.
     void resized() override;
 
+    // The pointer entering or leaving the window or any control in it (the editor listens to all).
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+
 private:
     // First, so it outlives the view and the corner resizer that use it.
     CanvasConstrainer limits{minWidth, minHeight, maxWidth, maxHeight, aspectRatio};
     InstrumentView view;
-    // Outside the view (and its look), so tooltips draw with the default look.
-    juce::TooltipWindow tooltips{this, tooltipDelayMs};
+    // Outside the view (and its look), so tooltips draw with the default look. It exists only
+    // while the pointer is over the window, the only place its tips show: it and the global mouse
+    // listener it installs poll the pointer 18 times a second, each time asking the X server.
+    std::unique_ptr<juce::TooltipWindow> tooltips;
+
+    // Makes or drops the tooltip window once the pointer's new place is known.
+    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AcousticEditor)
 };

@@ -16,6 +16,8 @@ namespace
 // The play area's height range, the nut and the open-string column.
 constexpr float playTop = 39.0f, playBottom = 214.0f;
 constexpr float nutX = 146.0f, openColumnX = 82.0f;
+// The glow around a sounding note; the frame inside it is smaller.
+constexpr float ringRadius = 18.0f;
 
 juce::Image loadNeck()
 {
@@ -66,6 +68,17 @@ juce::Point<float> Fretboard::notePoint(int string, int fret) const
 {
     const float x = fret == processor.guitarSetup().capo ? openColumnX : (fretX(fret - 1) + fretX(fret)) * 0.5f;
     return {x, stringY(string)};
+}
+
+juce::Rectangle<int> Fretboard::soundingArea(int string, int fret) const
+{
+    if (string < 0 || string > 5 || fret < processor.guitarSetup().capo || fret > fretCount())
+        return {};
+    const auto p = notePoint(string, fret);
+    // Two pixels more for the edges' antialiasing.
+    return juce::Rectangle<float>{p.x - ringRadius, p.y - ringRadius, 2.0f * ringRadius, 2.0f * ringRadius}
+        .expanded(2.0f)
+        .getSmallestIntegerContainer();
 }
 
 int Fretboard::stringAt(float y)
@@ -264,7 +277,8 @@ void Fretboard::paintStrings(juce::Graphics& g) const
         line(y - 0.35f, t);
         g.setColour(juce::Colours::white.withAlpha(0.45f));
         line(y - 0.8f, 0.35f);
-        if (wound)
+        // The winding is hundreds of strokes; a ring's repaint seldom reaches more than its own string.
+        if (wound && g.clipRegionIntersects(juce::Rectangle<float>{nutX, y - 2.0f, w - nutX, 4.0f}.getSmallestIntegerContainer()))
         {
             g.setColour(juce::Colours::black.withAlpha(0.25f));
             g.fillPath(windingPath(y, w));
@@ -306,7 +320,7 @@ void Fretboard::paintStrings(juce::Graphics& g) const
         {
             const auto p = notePoint(s, sounding);
             g.setColour(juce::Colour{0xFFFFE1AA}.withAlpha(0.16f));
-            g.fillEllipse(p.x - 18.0f, p.y - 18.0f, 36.0f, 36.0f);
+            g.fillEllipse(p.x - ringRadius, p.y - ringRadius, 2.0f * ringRadius, 2.0f * ringRadius);
             g.setColour(juce::Colour{0xFFFFE6BA});
             g.drawRoundedRectangle(p.x - 15.0f, p.y - 12.0f, 30.0f, 24.0f, 7.0f, 1.5f);
         }

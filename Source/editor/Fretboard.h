@@ -36,6 +36,10 @@ public:
     juce::Point<float> notePoint(int string, int fret) const;
     // Frets of the selected guitar: 19 on nylon, 20 on steel.
     int fretCount() const;
+    // The pixels a string's sounding ring covers at a fret, empty where no ring is drawn: all that
+    // changes on the board when the string starts or stops sounding there, so a note repaints
+    // two small squares instead of the whole neck.
+    juce::Rectangle<int> soundingArea(int string, int fret) const;
 
     // What a click at p plays; none above, below and right of the neck, in the gap before the nut
     // and behind the capo.

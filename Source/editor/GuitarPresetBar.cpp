@@ -54,6 +54,11 @@ void GuitarPresetBar::resized()
     filesButton.setBounds(119, 67, 95, 25);
 }
 
+void GuitarPresetBar::paint(juce::Graphics&)
+{
+    showing.painted();
+}
+
 void GuitarPresetBar::refresh(bool force)
 {
     // Names, sizes and dates tell a changed folder without reading a file: one directory scan.
@@ -80,7 +85,7 @@ void GuitarPresetBar::refresh(bool force)
 
 void GuitarPresetBar::timerCallback()
 {
-    if (combo.isPopupActive() || (getPeer() != nullptr && !isShowing()))
+    if (combo.isPopupActive() || showing.hidden())
         return;
     if (ticks++ >= ticksBetweenChecks)
     {

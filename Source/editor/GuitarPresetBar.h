@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FolderBrowser.h"
+#include "editor/ShowingCheck.h"
 #include "editor/SoundNavigator.h"
 #include "presets/GuitarPresets.h"
 
@@ -29,6 +30,8 @@ public:
     ~GuitarPresetBar() override;
 
     void resized() override;
+    // Draws nothing; a paint tells that the window is on screen again.
+    void paint(juce::Graphics&) override;
 
     // Re-lists the folder when its names, sizes or dates changed since the last listing, or
     // always when forced.
@@ -85,6 +88,8 @@ private:
     juce::String comboSignature;
     std::unique_ptr<juce::FileChooser> chooser;
     int ticks = 0;
+    // Asks whether the window is minimised about once a second, not on every tick.
+    ShowingCheck showing{*this, 5};
     int nextId = SoundNavigator::firstSavedId;
     bool dirty = true;
     // The last item found for a user preset's name and file, until the folder is listed again.

@@ -4,6 +4,7 @@
 #include "editor/Fretboard.h"
 #include "editor/GuitarPresetBar.h"
 #include "editor/Look.h"
+#include "editor/ShowingCheck.h"
 #include "kelmo/InstrumentAbout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -74,6 +75,7 @@ private:
         std::array<int, 6> frets{-2, -2, -2, -2, -2, -2};
         int enabledMask = -1;
         int levelTenths = -1;
+        int litSegments = -1;
         int voices = -1;
         double tempo = -1.0;
         int page = -1;
@@ -157,6 +159,8 @@ private:
 
     Shown shown;
     bool playingShown = true;
+    // Asks whether the window is minimised twice a second, not on every tick.
+    ShowingCheck showing{*this, 12};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InstrumentView)
 };

@@ -13,10 +13,30 @@ namespace
 {
 const juce::Rectangle<int> headerArea{0, 0, InstrumentView::width, 112};
 const juce::Rectangle<int> stringIndicatorArea{24, 76, 332, 30};
-const juce::Rectangle<int> meterArea{1155, 12, 148, 94};
+// The meter's rows, which change apart: the segments, the level's text, the voice count.
+const juce::Rectangle<int> meterSegmentsArea{1159, 38, 6 * levelmeter::segments + 1, 14};
+const juce::Rectangle<int> meterLevelArea{1160, 54, 136, 21};
+const juce::Rectangle<int> meterVoicesArea{1160, 78, 136, 22};
 
+int litSegments(float decibels)
+{
+    int n = 0;
+    while (n < levelmeter::segments && levelmeter::lit(decibels, n))
+        ++n;
+    return n;
+}
+
+// The header's box for string i (0 low E), which shows the note it sounds.
+juce::Rectangle<int> indicatorBox(int i)
+{
+    return {26 + 50 * i, 79, 45, 23};
+}
+
+// Laying out a text costs more than drawing it; most repaints cover a small area away from it.
 void text(juce::Graphics& g, const juce::String& s, juce::Colour colour, juce::Font f, juce::Rectangle<int> area)
 {
+    if (!g.clipRegionIntersects(area))
+        return;
     g.setColour(colour);
     g.setFont(f);
     g.drawText(s, area, juce::Justification::centredLeft, false);
@@ -25,10 +45,15 @@ void text(juce::Graphics& g, const juce::String& s, juce::Colour colour, juce::F
 
 void InstrumentView::paint(juce::Graphics& g)
 {
+    showing.painted();
     g.fillAll(background);
-    paintHeader(g);
-    paintStringIndicators(g);
-    paintMeter(g);
+    // The meter and the sounding strings repaint small parts of the header many times a second.
+    if (g.clipRegionIntersects(headerArea))
+    {
+        paintHeader(g);
+        paintStringIndicators(g);
+        paintMeter(g);
+    }
     paintCaptions(g);
 }
 
@@ -54,7 +79,7 @@ void InstrumentView::paintStringIndicators(juce::Graphics& g) const
     g.setFont(font(14.0f, true));
     for (int i = 0; i < 6; ++i)
     {
-        const juce::Rectangle<float> box{26.0f + 50.0f * (float)i, 79.0f, 45.0f, 23.0f};
+        const auto box = indicatorBox(i).toFloat();
         const int fret = processor.soundingFret(i);
         const int note = (fret >= 0 ? fret : setup.capo) + setup.tuning[(size_t)i];
         if (fret >= 0)
@@ -84,8 +109,8 @@ void InstrumentView::paintMeter(juce::Graphics& g) const
         g.setColour(levelmeter::lit(level, i) ? levelmeter::colour(i) : ink.withAlpha(0.12f));
         g.fillRoundedRectangle(1160.0f + 6.0f * (float)i, 39.0f, 4.0f, 12.0f, 1.0f);
     }
-    text(g, levelmeter::levelText(peak), ink, font(14.0f, false), {1160, 54, 136, 21});
-    text(g, levelmeter::voicesText(processor.activeVoices()), muted, font(13.0f, false), {1160, 78, 136, 22});
+    text(g, levelmeter::levelText(peak), ink, font(14.0f, false), meterLevelArea);
+    text(g, levelmeter::voicesText(processor.activeVoices()), muted, font(13.0f, false), meterVoicesArea);
 }
 
 void InstrumentView::paintCaptions(juce::Graphics& g) const
@@ -110,7 +135,7 @@ void InstrumentView::paintCaptions(juce::Graphics& g) const
 void InstrumentView::timerCallback()
 {
     // A hidden or minimised window has nothing to show; a view not yet in a window still follows.
-    if (!isShowing() && getPeer() != nullptr)
+    if (showing.hidden())
         return;
 
     const int stroke = processor.value("arp") > 0.5f ? 2 : (int)processor.value("stroke");
@@ -178,25 +203,43 @@ void InstrumentView::pollStrings()
         if (processor.stringEnabled(i))
             enabled |= 1 << i;
     }
-    if (frets != shown.frets || enabled != shown.enabledMask)
+    if (enabled != shown.enabledMask)
     {
-        shown.frets = frets;
-        shown.enabledMask = enabled;
+        // A switched string changes its chip, its dot and its box: all of them, rarely.
         fretboard.repaint();
         repaint(stringIndicatorArea);
     }
+    else
+    {
+        // A note started or stopped: only its rings and its box change, many times a second
+        // while auto pick plays, and repainting the whole neck each time is most of the editor's cost.
+        for (int i = 0; i < 6; ++i)
+            if (const auto was = shown.frets[(size_t)i], now = frets[(size_t)i]; was != now)
+            {
+                fretboard.repaint(fretboard.soundingArea(i, was));
+                fretboard.repaint(fretboard.soundingArea(i, now));
+                repaint(indicatorBox(i).expanded(1));
+            }
+    }
+    shown.frets = frets;
+    shown.enabledMask = enabled;
 }
 
 void InstrumentView::pollMeter()
 {
+    // While anything sounds the level changes on every tick; the segments and voices seldom do.
     const float peak = processor.outputPeak();
     const int tenths = peak <= 0.0f ? -1000 : (int)std::lround(levelmeter::decibels(peak) * 10.0f);
+    const int lit = litSegments(levelmeter::decibels(peak));
     const int voices = processor.activeVoices();
-    if (tenths != shown.levelTenths || voices != shown.voices)
-    {
-        shown.levelTenths = tenths;
-        shown.voices = voices;
-        repaint(meterArea);
-    }
+    if (lit != shown.litSegments)
+        repaint(meterSegmentsArea);
+    if (tenths != shown.levelTenths)
+        repaint(meterLevelArea);
+    if (voices != shown.voices)
+        repaint(meterVoicesArea);
+    shown.litSegments = lit;
+    shown.levelTenths = tenths;
+    shown.voices = voices;
 }
 } // namespace acoustic

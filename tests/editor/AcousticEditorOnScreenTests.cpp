@@ -135,6 +135,28 @@ TEST_F(AcousticEditorOnScreen, ATooltipShowsOnlyAfterThePointerRests)
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - rested, 600.0);
 }
 
+// The tooltip window polls the pointer, each time asking the X server where it is: it exists only
+// while the pointer is over the editor, and comes back with it.
+TEST_F(AcousticEditorOnScreen, TheTooltipWindowExistsOnlyWhileThePointerIsOverTheEditor)
+{
+    ScreenWindow window(*editor);
+    const auto tooltipWindows = [&] {
+        int n = 0;
+        for (auto* child : editor->getChildren())
+            n += dynamic_cast<juce::TooltipWindow*>(child) != nullptr ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(window.moveTo(centreOf(*editor, "strum-down")));
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return tooltipWindows() == 1; }));
+    ASSERT_TRUE(window.moveTo(centreOf(*editor, "pick-chord"))); // from control to control it stays
+    ScreenWindow::runUntil([] { return false; }, 100);
+    EXPECT_EQ(tooltipWindows(), 1);
+    ASSERT_TRUE(window.moveTo({editor->getWidth() / 2, -10})); // the frame's title bar
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return tooltipWindows() == 0; }));
+    ASSERT_TRUE(window.moveTo(centreOf(*editor, "stop")));
+    EXPECT_TRUE(ScreenWindow::runUntil([&] { return tooltipWindows() == 1; }));
+}
+
 // A host closes the window whenever its user does, whatever the window shows at that moment: the
 // editor goes with every overlay, menu and dialog it opened, leaving no modal state behind and
 // nothing that calls back into it.

@@ -114,6 +114,59 @@ TEST_F(FretboardPaintTest, SoundingStringIsRinged)
     EXPECT_GT(paint().getPixelAt(ringX, ringY).getBrightness(), 0.6f);
 }
 
+// The view repaints only soundingArea when a string starts or stops sounding: repainting the
+// board's image there alone must give what a full paint gives, and nothing outside may change.
+TEST_F(FretboardPaintTest, ASoundingNoteChangesOnlyItsArea)
+{
+    struct Case
+    {
+        int capo, string, fret;
+    };
+    for (const auto c : {Case{0, 0, 0}, Case{0, 0, 1}, Case{0, 2, 5}, Case{0, 5, 19}, Case{3, 1, 3}, Case{3, 4, 4},
+                         Case{7, 3, 12}})
+    {
+        SCOPED_TRACE(testing::Message() << "capo " << c.capo << ", string " << c.string << ", fret " << c.fret);
+        processor.setParameter("capo", (float)c.capo);
+        auto& sounding = processor.engineForTests().frets[(size_t)c.string];
+        sounding.store(-1);
+        const auto before = paint();
+        auto partial = before.createCopy();
+        sounding.store(c.fret);
+        const auto full = paint();
+        const auto area = board->soundingArea(c.string, c.fret);
+        ASSERT_FALSE(area.isEmpty());
+
+        partial.clear(area);
+        {
+            juce::Graphics g(partial);
+            g.reduceClipRegion(area);
+            board->paintEntireComponent(g, false);
+        }
+        // Clipping may round an edge pixel at the area's border by a step or two, as any repaint does.
+        int changed = 0;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+            {
+                const auto got = partial.getPixelAt(x, y), wanted = full.getPixelAt(x, y);
+                if (distance(got, wanted) > 2 || std::abs(got.getAlpha() - wanted.getAlpha()) > 2)
+                {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << got.toDisplayString(true) << " instead of "
+                                  << wanted.toDisplayString(true) << "; the area is " << area.toString();
+                    return;
+                }
+                if (before.getPixelAt(x, y) != wanted)
+                    ++changed;
+            }
+        EXPECT_GT(changed, 0);
+        sounding.store(-1);
+    }
+    // Behind the capo and past the last fret no ring is drawn, so nothing is to be repainted.
+    processor.setParameter("capo", 3.0f);
+    EXPECT_TRUE(board->soundingArea(2, 2).isEmpty());
+    EXPECT_TRUE(board->soundingArea(2, board->fretCount() + 1).isEmpty());
+    EXPECT_TRUE(board->soundingArea(2, -1).isEmpty());
+}
+
 TEST_F(FretboardPaintTest, CapoShadesTheNeckBehindItsBar)
 {
     const juce::Rectangle<int> label{(int)board->fretX(3) - 35, 4, 80, 21};
