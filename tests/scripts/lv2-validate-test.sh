@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the built LV2 bundle's description files against the LV2 specifications with
+# Checks the built LV2 bundle's description files against the LV2 standard with
 # lv2_validate (Debian lv2-dev): it must find no error and print no warning.
 #   lv2-validate-test.sh <bundle folder>
 set -euo pipefail
