@@ -2,8 +2,7 @@
 // the string and fret under them, a strum drag plays each chord string once in the order it
 // crosses them, and the server shows what the board paints. The screenshots in docs/ come from
 // here (written into the build folder; see the README).
-#include "support/FretboardFixture.h"
-#include "support/SoundingProcessor.h"
+#include "support/SoundingFretboard.h"
 #include "support/gui/ScreenWindow.h"
 
 #include <gtest/gtest.h>
@@ -18,35 +17,10 @@ namespace
 {
 using Plucked = std::vector<std::pair<int, int>>;
 
-struct FretboardOnScreen : testing::Test
+struct FretboardOnScreen : fretboardtest::SoundingBoard
 {
-    std::unique_ptr<soundingprocessor::SoundingProcessor> sounding = soundingprocessor::make();
-    std::unique_ptr<Fretboard> board;
-
-    void SetUp() override
-    {
-        if (sounding == nullptr)
-            GTEST_SKIP() << "no generated sample set in this run";
-        ASSERT_TRUE(sounding->ready());
-        fretboardtest::makeBoard(sounding->processor, board);
-    }
-
     juce::Point<int> at(float x, float y) const { return {juce::roundToInt(x), juce::roundToInt(y)}; }
     int space(int f) const { return juce::roundToInt((board->fretX(f - 1) + board->fretX(f)) * 0.5f); }
-
-    // Runs the queued commands; the strings that started sounding, as (string, fret).
-    Plucked started()
-    {
-        std::array<int, 6> before{};
-        for (int s = 0; s < 6; ++s)
-            before[(size_t)s] = sounding->processor.soundingFret(s);
-        sounding->block();
-        Plucked now;
-        for (int s = 0; s < 6; ++s)
-            if (const int f = sounding->processor.soundingFret(s); f >= 0 && f != before[(size_t)s])
-                now.emplace_back(s, f);
-        return now;
-    }
 
     void silence()
     {

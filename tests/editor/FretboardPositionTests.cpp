@@ -1,7 +1,7 @@
 // Where the fretboard's clicks land and what its gestures pluck: the commands reaching the
 // processor's queue and, with the quick sample set, the strings the engine then sounds.
 #include "support/FretboardFixture.h"
-#include "support/SoundingProcessor.h"
+#include "support/SoundingFretboard.h"
 
 #include <gtest/gtest.h>
 
@@ -133,33 +133,7 @@ TEST_F(FretboardTest, StrumDragSkippingRowsPlaysTheStringsBetweenOnceEach)
 }
 
 // With recordings, the engine shows what each command asked for.
-struct SoundingFretboardTest : testing::Test
-{
-    std::unique_ptr<soundingprocessor::SoundingProcessor> sounding = soundingprocessor::make();
-    std::unique_ptr<Fretboard> board;
-
-    void SetUp() override
-    {
-        if (sounding == nullptr)
-            GTEST_SKIP() << "no generated sample set in this run";
-        ASSERT_TRUE(sounding->ready());
-        fretboardtest::makeBoard(sounding->processor, board);
-    }
-
-    // Runs the queued commands; returns the strings that started sounding, as (string, fret).
-    std::vector<std::pair<int, int>> started()
-    {
-        std::array<int, 6> before{};
-        for (int s = 0; s < 6; ++s)
-            before[(size_t)s] = sounding->processor.soundingFret(s);
-        sounding->block();
-        std::vector<std::pair<int, int>> now;
-        for (int s = 0; s < 6; ++s)
-            if (const int f = sounding->processor.soundingFret(s); f >= 0 && f != before[(size_t)s])
-                now.emplace_back(s, f);
-        return now;
-    }
-};
+using SoundingFretboardTest = fretboardtest::SoundingBoard;
 
 TEST_F(SoundingFretboardTest, ClicksPluckTheStringAndFretUnderThem)
 {
