@@ -260,9 +260,8 @@ template <typename Reader> struct VoiceRun
     }
 
     bool silent() const noexcept { return envelope * gate < GuitarEngine::silenceLevel; }
-    // A pluck echo still sounding keeps the voice on the full way, alone: only that path plays it.
+    // A pluck echo still sounding keeps the voice off the middle's way, which has no echo.
     bool inMiddle() const noexcept { return position >= middleFrom && position <= middleTo && echoLeft <= 0; }
-    bool inBody() const noexcept { return position >= bodyFrom && position <= middleTo && echoLeft <= 0; }
 
     // Envelope and gate, after the sample.
     forcedinline void decay() noexcept
@@ -634,6 +633,75 @@ forcedinline void decodeLanes(const std::uint8_t* const* at, typename LanesOf<N>
         out = __builtin_convertvector(w, Floats) * (1.0f / 32768.0f);
 }
 
+// The four decoded frames around a read position in every lane of a group, moved on as a
+// voice's own reader moves them: each frame is decoded from its index, so the values are the
+// same whichever way they got there.
+template <int Bytes, int N> struct LaneTaps
+{
+    using Floats = typename LanesOf<N>::Floats;
+    using Doubles = typename LanesOf<N>::Doubles;
+    using Ints = typename LanesOf<N>::Ints;
+
+    // The lane's frames from a voice's taps, whose lanes 0 and 1 hold the same value.
+    template <typename Source> void take(int lane, int from, const Source& f0, const Source& f1, const Source& f2,
+                                         const Source& f3) noexcept
+    {
+        first[lane] = from;
+        q0[lane] = f0[0];
+        q1[lane] = f1[0];
+        q2[lane] = f2[0];
+        q3[lane] = f3[0];
+    }
+
+    // Brings every lane to frames i-1 .. i+2 of its recording around position and interpolates.
+    forcedinline Floats read(const std::uint8_t* const* data, const Doubles& position) noexcept
+    {
+        const Ints i = __builtin_convertvector(position, Ints);
+        const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
+        if (!anyLane(first != i - 2))
+        {
+            // The usual case: every voice one frame on.
+            q0 = q1;
+            q1 = q2;
+            q2 = q3;
+            const std::uint8_t* at[size_t(N)];
+            for (int lane = 0; lane < N; ++lane)
+                at[lane] = data[lane] + std::uint64_t(i[lane] + 2) * Bytes;
+            decodeLanes<Bytes, N>(at, q3);
+            first = i - 1;
+        }
+        else
+        {
+            for (int lane = 0; lane < N; ++lane)
+                if (first[lane] != i[lane] - 1)
+                {
+                    const auto frame = [&](int index)
+                    { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(index) * Bytes); };
+                    q0[lane] = frame(i[lane] - 1);
+                    q1[lane] = frame(i[lane]);
+                    q2[lane] = frame(i[lane] + 1);
+                    q3[lane] = frame(i[lane] + 2);
+                    first[lane] = i[lane] - 1;
+                }
+        }
+        return voice_reader::catmullRom(q0, q1, q2, q3, t);
+    }
+
+    // The lane's frames back into a voice's taps.
+    void give(int lane, int& from, Frame& f0, Frame& f1, Frame& f2, Frame& f3) const noexcept
+    {
+        const auto both = [](float x) { return Frame{x, x, 0.0f, 0.0f}; };
+        from = first[lane];
+        f0 = both(q0[lane]);
+        f1 = both(q1[lane]);
+        f2 = both(q2[lane]);
+        f3 = both(q3[lane]);
+    }
+
+    Floats q0{}, q1{}, q2{}, q3{};
+    Ints first{};
+};
+
 // N steady mono voices side by side, one per lane, for as long as all of them are in the body of
 // their recordings (past the fade-in, before the fade-out). A mono voice's two channels are the
 // same value computed twice, so one lane does the work of the two a voice takes alone, and a
@@ -651,6 +719,19 @@ template <int Bytes, int N> struct MonoGroup
     // A mono voice's lanes 0 and 1 hold the same values; only then does one lane stand for both.
     static bool lanesAgree(const GuitarEngine::Voice& v) noexcept { return v.lowpass[0] == v.lowpass[1]; }
 
+    // In the body, with a pluck echo's two reads, if it sounds, inside the recording as the
+    // reader needs them (a frame before, four after) with two frames to spare.
+    static bool entersBody(const Run& r) noexcept
+    {
+        if (!(r.position >= r.bodyFrom && r.position <= r.middleTo))
+            return false;
+        return r.echoLeft <= 0 ||
+               (r.position - r.v.echo.offset >= 3.0 && r.position <= echoEnd(r) && r.v.echo.taps != nullptr);
+    }
+
+    // The last position at which the echo's read ahead still has its frames.
+    static double echoEnd(const Run& r) noexcept { return r.frameCount - 5.0 - r.v.echo.offset; }
+
     template <size_t... I>
     static std::array<Run, size_t(N)> runs(GuitarEngine::Voice* const* voices, const SpanShared& span,
                                    const ChannelControls* channels, std::index_sequence<I...>) noexcept
@@ -665,7 +746,7 @@ template <int Bytes, int N> struct MonoGroup
     {
         auto run = runs(voices, span, channels, std::make_index_sequence<size_t(N)>{});
         for (const auto& r : run)
-            if (!r.inBody() || !lanesAgree(r.v))
+            if (!entersBody(r) || !lanesAgree(r.v))
                 return false;
         const int s = renderLanes(run, span, mix);
         for (int lane = 0; lane < N; ++lane)
@@ -685,15 +766,6 @@ template <int Bytes, int N> struct MonoGroup
         {
             for (int lane = 0; lane < N; ++lane)
                 values[lane] = member(run[(size_t)lane]);
-        };
-        const auto tap = [&](Floats& values, int k)
-        {
-            lanes(values,
-                  [k](const Run& r)
-                  {
-                      const Frame* f[4] = {&r.reader.f0, &r.reader.f1, &r.reader.f2, &r.reader.f3};
-                      return (*f[k])[0];
-                  });
         };
         const Damping<Floats> damping(span.c);
         Floats faded;
@@ -725,13 +797,12 @@ template <int Bytes, int N> struct MonoGroup
         lanes(gate, [](const Run& r) { return r.gate; });
         Floats lowpass;
         lanes(lowpass, [](const Run& r) { return r.lowpass[0]; });
-        Floats q0, q1, q2, q3;
-        tap(q0, 0);
-        tap(q1, 1);
-        tap(q2, 2);
-        tap(q3, 3);
-        Ints first;
-        lanes(first, [](const Run& r) { return r.reader.first; });
+        LaneTaps<Bytes, N> taps;
+        for (int lane = 0; lane < N; ++lane)
+        {
+            const auto& reader = run[(size_t)lane].reader;
+            taps.take(lane, reader.first, reader.f0, reader.f1, reader.f2, reader.f3);
+        }
         bool gating = false, attacking = false;
         for (const auto& r : run)
         {
@@ -739,43 +810,52 @@ template <int Bytes, int N> struct MonoGroup
             attacking = attacking || !r.inMiddle();
         }
 
+        // The pluck echoes that sound, lane by lane as PluckEcho::apply works them. A lane
+        // without one reads its sides at its own position and keeps its frame as it is; a lane
+        // with one stays in the group only while the read ahead has its frames.
+        bool echoing = false;
+        Doubles limit = middleTo, echoOffset{};
+        Floats echoGain{}, echoFadeScale{};
+        Ints echoLeft{};
+        LaneTaps<Bytes, N> ahead, behind;
+        for (int lane = 0; lane < N; ++lane)
+        {
+            const auto& r = run[(size_t)lane];
+            if (r.echoLeft <= 0)
+                continue;
+            echoing = true;
+            const auto& echo = r.v.echo;
+            limit[lane] = std::min(middleTo[lane], echoEnd(r));
+            echoOffset[lane] = echo.offset;
+            echoGain[lane] = echo.gain;
+            echoFadeScale[lane] = echo.fadeScale;
+            echoLeft[lane] = r.echoLeft;
+            const auto& a = echo.taps[0].frame;
+            const auto& b = echo.taps[1].frame;
+            ahead.take(lane, echo.taps[0].first, a[0], a[1], a[2], a[3]);
+            behind.take(lane, echo.taps[1].first, b[0], b[1], b[2], b[3]);
+        }
+
         // Renders samples from .. to-1, stopping early only where checked; returns where it stopped.
-        const auto advance = [&](auto attackingTag, auto checkedTag, int from, int to)
+        const auto advance = [&](auto attackingTag, auto checkedTag, auto echoTag, int from, int to)
         {
             constexpr bool inAttack = decltype(attackingTag)::value, checked = decltype(checkedTag)::value;
             int s = from;
             for (; s < to; ++s)
             {
                 if (checked &&
-                    (anyLane(position > middleTo) || anyLane(envelope * gate < GuitarEngine::silenceLevel)))
+                    (anyLane(position > limit) || anyLane(envelope * gate < GuitarEngine::silenceLevel)))
                     break;
-                const Ints i = __builtin_convertvector(position, Ints);
-                const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
-                if (!anyLane(first != i - 2))
+                Floats in = taps.read(data, position);
+                if constexpr (decltype(echoTag)::value)
                 {
-                    // The usual case: every voice one frame on.
-                    q0 = q1;
-                    q1 = q2;
-                    q2 = q3;
-                    const std::uint8_t* at[size_t(N)];
-                    for (int lane = 0; lane < N; ++lane)
-                        at[lane] = data[lane] + std::uint64_t(i[lane] + 2) * Bytes;
-                    decodeLanes<Bytes, N>(at, q3);
-                    first = i - 1;
-                }
-                else
-                {
-                    for (int lane = 0; lane < N; ++lane)
-                        if (first[lane] != i[lane] - 1)
-                        {
-                            const auto frame = [&](int index)
-                            { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(index) * Bytes); };
-                            q0[lane] = frame(i[lane] - 1);
-                            q1[lane] = frame(i[lane]);
-                            q2[lane] = frame(i[lane] + 1);
-                            q3[lane] = frame(i[lane] + 2);
-                            first[lane] = i[lane] - 1;
-                        }
+                    const Floats fade = 2.0f * __builtin_convertvector(echoLeft, Floats) * echoFadeScale;
+                    const Floats g = echoGain * (fade < 1.0f ? fade : Floats{} + 1.0f);
+                    const Floats sides =
+                        ahead.read(data, position + echoOffset) + behind.read(data, position - echoOffset);
+                    const Floats echoed = (in + sides * (0.5f * g)) * (1.0f / (1.0f + g));
+                    in = echoLeft > 0 ? echoed : in;
+                    echoLeft = echoLeft > 0 ? echoLeft - 1 : echoLeft;
                 }
                 // In the pick's attack the tone factor as sample<false> works it out; past the attack
                 // that gives the middle's exactly (brightness times 0, less the palm's darkening).
@@ -786,7 +866,6 @@ template <int Bytes, int N> struct MonoGroup
                     const Floats attack = left > 0.0f ? left : Floats{};
                     k = brightness * attack - span.palmDarkening;
                 }
-                const Floats in = voice_reader::catmullRom(q0, q1, q2, q3, t);
                 const Floats out = damping.sound(in, lowpass, k, middleLevel(gate, envelope, gain, channelGain));
                 Frame sum = mix[s];
                 for (int lane = 0; lane < N; ++lane)
@@ -815,7 +894,7 @@ template <int Bytes, int N> struct MonoGroup
         // each sample; decayed is that decay over a power of two samples at least the stretch.
         int unchecked = span.count;
         {
-            const Doubles room = (middleTo - position) / step;
+            const Doubles room = (limit - position) / step;
             for (int lane = 0; lane < N; ++lane)
                 unchecked = std::min(unchecked, std::max(0, int(std::min(room[lane], 1.0e6)) - 2));
             Floats decayed = envelopeDecay;
@@ -824,24 +903,32 @@ template <int Bytes, int N> struct MonoGroup
             if (gating || anyLane(envelope * gate * decayed < GuitarEngine::silenceLevel * 1.001f))
                 unchecked = 0;
         }
-        const auto renderRun = [&](auto attackingTag)
+        const auto renderRun = [&](auto attackingTag, auto echoTag)
         {
-            const int stop = advance(attackingTag, std::false_type{}, 0, unchecked);
-            return advance(attackingTag, std::true_type{}, stop, span.count);
+            const int stop = advance(attackingTag, std::false_type{}, echoTag, 0, unchecked);
+            return advance(attackingTag, std::true_type{}, echoTag, stop, span.count);
         };
-        const int s = attacking ? renderRun(std::true_type{}) : renderRun(std::false_type{});
+        // A lane with a sounding echo is out of the middle, so a group with one takes the attack's
+        // way, which past the attack gives the middle's tone factor exactly.
+        const int s = echoing     ? renderRun(std::true_type{}, std::true_type{})
+                      : attacking ? renderRun(std::true_type{}, std::false_type{})
+                                  : renderRun(std::false_type{}, std::false_type{});
         for (int lane = 0; lane < N; ++lane)
         {
             auto& r = run[(size_t)lane];
-            const auto both = [](float x) { return Frame{x, x, 0.0f, 0.0f}; };
             r.position = position[lane];
             r.envelope = envelope[lane];
-            r.lowpass = both(lowpass[lane]);
-            r.reader.first = first[lane];
-            r.reader.f0 = both(q0[lane]);
-            r.reader.f1 = both(q1[lane]);
-            r.reader.f2 = both(q2[lane]);
-            r.reader.f3 = both(q3[lane]);
+            r.lowpass = Frame{lowpass[lane], lowpass[lane], 0.0f, 0.0f};
+            taps.give(lane, r.reader.first, r.reader.f0, r.reader.f1, r.reader.f2, r.reader.f3);
+            if (r.echoLeft > 0)
+            {
+                auto& echo = r.v.echo;
+                r.echoLeft = echo.left = echoLeft[lane];
+                auto& a = echo.taps[0];
+                auto& b = echo.taps[1];
+                ahead.give(lane, a.first, a.frame[0], a.frame[1], a.frame[2], a.frame[3]);
+                behind.give(lane, b.first, b.frame[0], b.frame[1], b.frame[2], b.frame[3]);
+            }
         }
         return s;
     }

@@ -276,7 +276,7 @@ void compareState(const GuitarEngine& a, const GuitarEngine& b, std::int64_t tim
             bitsOf(x.gateProgress) != bitsOf(y.gateProgress) || bitsOf(x.envelope) != bitsOf(y.envelope) ||
             bitsOf(x.pressure) != bitsOf(y.pressure) || bitsOf(x.lowpass[0]) != bitsOf(y.lowpass[0]) ||
             bitsOf(x.lowpass[1]) != bitsOf(y.lowpass[1]) || x.serial != y.serial ||
-            x.releasing != y.releasing)
+            x.releasing != y.releasing || x.echo.left != y.echo.left)
             note("voice " + std::to_string(i) + " state");
     }
 }
@@ -515,7 +515,8 @@ class MonoGroupRenderTest : public testing::TestWithParam<PairFormat>
 // Fourteen mono voices held ringing render four by four (one voice per lane) from the end of
 // their fade-in, through the pick's attack and into the middle, with two left over for a pair.
 // The human feel detunes each voice, so the lanes' read positions drift apart and some steps
-// move a voice by no frame or by two; a pitch bend changes every step at once; a voice fading
+// move a voice by no frame or by two, and gives each pluck its echo, which a group renders for
+// the voices in which it sounds; a pitch bend changes every step at once; a voice fading
 // out leaves its group at the sample its level runs out; and the gate moves while the group
 // renders; at last each voice leaves its group where its fade-out begins. Every sample and the
 // engine's state match one tick per sample, bit for bit.
