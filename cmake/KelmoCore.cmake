@@ -122,6 +122,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         PROPERTIES COMPILE_OPTIONS -Wno-missing-prototypes)
 endif()
 
+# The voices' render once more for AVX2; the engine picks it at run time where the processor
+# has it. No FMA: a fused multiply-add rounds differently, and the render must match the plain
+# per-sample arithmetic bit for bit.
+set(KELMO_WIDE_RENDER_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/Source/engine/GuitarEngineRenderWide.cpp")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set_source_files_properties("${KELMO_WIDE_RENDER_SOURCE}" PROPERTIES COMPILE_OPTIONS "-mavx2;-mno-fma")
+endif()
+
 target_include_directories(kelmo_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
 
 # The modules are linked privately so their sources compile here only; their include

@@ -258,6 +258,10 @@ private:
     void runAutoPick() noexcept;
     int samplesUntilDue(int limit) const noexcept;
     int renderSpan(float* left, float* right, int count) noexcept;
+    // renderSpan's arithmetic compiled for AVX2 (GuitarEngineRenderWide.cpp), which renderSpan
+    // hands over to where the processor has it: the same operations on wider registers, so the
+    // same output bit for bit.
+    int renderSpanWide(float* left, float* right, int count) noexcept;
     void freeVoice(int index) noexcept;
     void noteOn(int key, int channel, float velocity) noexcept;
     void noteOff(int key, int channel) noexcept;

@@ -8,9 +8,15 @@
 // tick, and the output is the same bit for bit. tick stays the plain statement of that
 // arithmetic; the ways of rendering here, a voice alone, two voices side by side and four mono
 // voices one per lane, take each sample's sound and level from one kernel (Damping::sound,
-// middleLevel).
+// middleLevel). On x86-64 the file is compiled a second time for AVX2 (renderSpanWide), which
+// renderSpan hands over to where the processor has it.
 #include "engine/GuitarEngine.h"
 #include "samples/VoiceReader.h"
+
+// Where a second copy of the kernels for AVX2 is built (GuitarEngineRenderWide.cpp).
+#if defined(__x86_64__)
+#define KELMO_HAS_WIDE_RENDER 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -944,6 +950,22 @@ bool renderMonoGroup(GuitarEngine::Voice* const* voices, const SpanShared& span,
 }
 } // namespace
 
+#if !defined(KELMO_COMPILING_WIDE_RENDER)
+#if defined(KELMO_HAS_WIDE_RENDER)
+namespace
+{
+// Compilers emit AVX2 only where asked; on it the kernels' vectors of four doubles take one
+// register, and the three-operand forms save a register copy at nearly every step. Asked once,
+// as the library loads, so the audio thread never waits on a first-use guard.
+bool processorHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+const bool wideRender = processorHasAvx2();
+} // namespace
+#endif
+
 int GuitarEngine::samplesUntilDue(int limit) const noexcept
 {
     int n = limit;
@@ -980,6 +1002,14 @@ void GuitarEngine::render(float* left, float* right, int count) noexcept
 // sounded in the last of them.
 int GuitarEngine::renderSpan(float* left, float* right, int count) noexcept
 {
+#if defined(KELMO_HAS_WIDE_RENDER)
+    if (wideRender)
+        return renderSpanWide(left, right, count);
+#endif
+#else
+int GuitarEngine::renderSpanWide(float* left, float* right, int count) noexcept
+{
+#endif
     std::array<double, spanLength> phase;
     for (int s = 0; s < count; ++s)
     {
