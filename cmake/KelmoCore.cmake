@@ -124,10 +124,17 @@ endif()
 
 # The voices' render once more for AVX2; the engine picks it at run time where the processor
 # has it. No FMA: a fused multiply-add rounds differently, and the render must match the plain
-# per-sample arithmetic bit for bit.
-set(KELMO_WIDE_RENDER_SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/Source/engine/GuitarEngineRenderWide.cpp")
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-    set_source_files_properties("${KELMO_WIDE_RENDER_SOURCE}" PROPERTIES COMPILE_OPTIONS "-mavx2;-mno-fma")
+# per-sample arithmetic bit for bit. Only an optimised build without instrumentation inlines all
+# the shared functions the copy uses, which must not be compiled for AVX2 where others could bind
+# to them (the test wide_render_object checks); other builds render the plain way alone.
+set(KELMO_WIDE_RENDER OFF)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" AND CMAKE_BUILD_TYPE STREQUAL "Release"
+   AND KELMO_SANITIZE STREQUAL "" AND NOT KELMO_FUZZ)
+    set(KELMO_WIDE_RENDER ON)
+    set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Source/engine/GuitarEngineRenderWide.cpp"
+        PROPERTIES COMPILE_OPTIONS "-mavx2;-mno-fma" COMPILE_DEFINITIONS KELMO_HAS_WIDE_RENDER=1)
+    set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Source/engine/GuitarEngineRender.cpp"
+        PROPERTIES COMPILE_DEFINITIONS KELMO_HAS_WIDE_RENDER=1)
 endif()
 
 target_include_directories(kelmo_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")

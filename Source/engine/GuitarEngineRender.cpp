@@ -8,15 +8,11 @@
 // tick, and the output is the same bit for bit. tick stays the plain statement of that
 // arithmetic; the ways of rendering here, a voice alone, two voices side by side and four mono
 // voices one per lane, take each sample's sound and level from one kernel (Damping::sound,
-// middleLevel). On x86-64 the file is compiled a second time for AVX2 (renderSpanWide), which
-// renderSpan hands over to where the processor has it.
+// middleLevel). Where the build defines KELMO_HAS_WIDE_RENDER (x86-64, optimised) the file is
+// compiled a second time for AVX2 (renderSpanWide), which renderSpan hands over to where the
+// processor has it.
 #include "engine/GuitarEngine.h"
 #include "samples/VoiceReader.h"
-
-// Where a second copy of the kernels for AVX2 is built (GuitarEngineRenderWide.cpp).
-#if defined(__x86_64__)
-#define KELMO_HAS_WIDE_RENDER 1
-#endif
 
 #include <algorithm>
 #include <cmath>
