@@ -267,10 +267,11 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
 {
     // Each page alone, set far from dry, switched off and on in the middle of a noise run. 20 ms
     // after the switch the output is exactly that of a chain that never had the page on (or
-    // always had it on): the stages keep running while their Dry / Wet is at zero. The tone and
-    // compressor fades reach the output through the drive's latency line. The drive and the
-    // modulation rest while off and come back from a cleared state, not the always-on chain's
-    // (GuitarEffectsRest tests that); their fade in is checked on a chain whose stages always run.
+    // always had it on): the stage's state stays current while its Dry / Wet is at zero. The tone
+    // and compressor fades reach the output through the drive's latency line. The drive and the
+    // modulation instead rest while off and come back from a cleared state, not the always-on
+    // chain's (GuitarEffectsRest tests that); their fade in is checked on a chain whose stages
+    // always run.
     struct Case
     {
         FxPage page;
