@@ -252,14 +252,14 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
     if (stagesRest && unheard(driveMix, driveOn, n))
         drive.rest(n);
     else
-        drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone), row(rows.cabinet),
-                              row(rows.driveLevel)});
+        drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone),
+                              row(rows.cabinet), row(rows.driveLevel)});
 
     // Second pass: drive Dry / Wet, modulation, delay, reverb and the output stage.
     {
-        const float *chorus = row(rows.chorus), *modRate = row(rows.modRate),
-                    *modDepth = row(rows.modDepth), *modCentre = row(rows.modCentre),
-                    *modFeedback = row(rows.modFeedback), *modWidth = row(rows.modWidth);
+        const float *chorus = row(rows.chorus), *modRate = row(rows.modRate), *modDepth = row(rows.modDepth),
+                    *modCentre = row(rows.modCentre), *modFeedback = row(rows.modFeedback),
+                    *modWidth = row(rows.modWidth);
         const float *delayMix = row(rows.delay), *feedback = row(rows.feedback),
                     *crossfeed = row(rows.crossfeed), *delayLow = row(rows.delayLow),
                     *delayHigh = row(rows.delayHigh), *delayColour = row(rows.delayColour),

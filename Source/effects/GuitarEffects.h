@@ -20,7 +20,8 @@ namespace acoustic
 // The stereo studio effects chain the processor runs over every rendered block:
 // Tone → Comp → Drive → Mod → Delay → Reverb → Output. A page switch never takes a stage out of
 // the path; it fades the stage's Dry / Wet to zero over 20 ms (the Output switch fades only the
-// limiter). Every continuously variable value is smoothed; nothing allocates after prepare.
+// limiter). The drive and the modulation rest while unheard (setStagesRest). Every continuously
+// variable value is smoothed; nothing allocates after prepare.
 //
 // All calls run on the audio thread, or on the host's prepare/release thread while no audio
 // runs; the processor never calls them concurrently.

@@ -171,8 +171,11 @@ TEST(GuitarEffectsRest, NothingOfTheAudioBeforeARestComesBack)
         bool byPageSwitch; // rested by the page switches rather than the mixes
         int styleAtRest;
     };
-    const Case cases[] = {{"chorus", 0, false, 0}, {"flanger", 1, true, 1}, {"phaser", 2, false, 2},
-                          {"to phaser and fuzz at rest", 0, false, 2}, {"to chorus and warm at rest", 2, true, 0}};
+    const Case cases[] = {{"chorus", 0, false, 0},
+                          {"flanger", 1, true, 1},
+                          {"phaser", 2, false, 2},
+                          {"to phaser and fuzz at rest", 0, false, 2},
+                          {"to chorus and warm at rest", 2, true, 0}};
     const int block = 256;
     const size_t burst = 9600, quiet = 96000, after = 9600;
     for (const auto& c : cases)
@@ -181,7 +184,8 @@ TEST(GuitarEffectsRest, NothingOfTheAudioBeforeARestComesBack)
         auto loud = allPagesOff();
         enable(loud, FxPage::Drive);
         enable(loud, FxPage::Mod);
-        loud = with(loud, {{"driveMix", 100.0f}, {"driveGain", 30.0f}, {"chorus", 100.0f}, {"modFeedback", 90.0f}});
+        loud = with(loud,
+                    {{"driveMix", 100.0f}, {"driveGain", 30.0f}, {"chorus", 100.0f}, {"modFeedback", 90.0f}});
         loud.modType = loud.driveType = c.style;
         auto atRest = c.byPageSwitch ? loud : with(loud, {{"driveMix", 0.0f}, {"chorus", 0.0f}});
         if (c.byPageSwitch)
@@ -206,7 +210,8 @@ TEST(GuitarEffectsRest, NothingOfTheAudioBeforeARestComesBack)
 
         const size_t back = burst + quiet;
         ASSERT_GT(peak(afterBurst.left, 0, (int)burst), 0.3) << "the burst was heard";
-        ASSERT_GT(peak(afterBurst.left, (int)back, (int)(back + after)), 0.005) << "the stages are heard again";
+        ASSERT_GT(peak(afterBurst.left, (int)back, (int)(back + after)), 0.005)
+            << "the stages are heard again";
         EXPECT_LT(largestDifference(afterBurst, fresh, back), 1.0e-6);
     }
 }
@@ -253,7 +258,8 @@ TEST(GuitarEffectsRest, LfoPhaseMovesOnAsIfTheStageHadRun)
 TEST(GuitarEffectsRest, BringingAStageInDiffersOnlyBrieflyAndSlightly)
 {
     // The drive's memory is longest: its 5 Hz blocker needs a third of a second to fall by 120 dB.
-    const size_t driveIn = 24000, chorusIn = 48000, length = 96000, driveSettled = 18000, chorusSettled = 12000;
+    const size_t driveIn = 24000, chorusIn = 48000, length = 96000, driveSettled = 18000,
+                 chorusSettled = 12000;
     const auto in = note((int)length, 0.5f);
     for (const bool reverbOn : {true, false})
     {
@@ -274,8 +280,8 @@ TEST(GuitarEffectsRest, BringingAStageInDiffersOnlyBrieflyAndSlightly)
         RecordProperty("chorus_in_dbfs" + suffix, juce::String(decibels(atChorus), 1).toStdString());
         EXPECT_GT(atDrive, 0.0);
         EXPECT_GT(atChorus, 0.0);
-        EXPECT_LT(atDrive, 0.01);   // −40 dBFS
-        EXPECT_LT(atChorus, 0.15);  // −16.5 dBFS
+        EXPECT_LT(atDrive, 0.01);  // −40 dBFS
+        EXPECT_LT(atChorus, 0.15); // −16.5 dBFS
         const double laterDrive = largestDifference(resting, running, driveIn + driveSettled, chorusIn);
         const double laterChorus = largestDifference(resting, running, chorusIn + chorusSettled, length);
         if (reverbOn)
