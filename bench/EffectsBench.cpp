@@ -50,10 +50,11 @@ void reportShare(benchmark::State& state)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void runChain(benchmark::State& state, const acoustic::FxSettings& settings)
+void runChain(benchmark::State& state, const acoustic::FxSettings& settings, bool stagesRest = true)
 {
     acoustic::GuitarEffects fx;
     fx.prepare(rate, block, settings);
+    fx.setStagesRest(stagesRest);
     fx.setSettings(settings);
     const auto signal = pluckedSignal();
     juce::AudioBuffer<float> buffer(2, block);
@@ -96,6 +97,14 @@ static void BM_EffectsDefaultSettings(benchmark::State& state)
     runChain(state, acoustic::FxSettings());
 }
 BENCHMARK(BM_EffectsDefaultSettings)->Unit(benchmark::kMillisecond);
+
+// The same with every stage kept running: the drive and the modulation, at mix 0 by default,
+// then work for nothing. The difference to the above is what their resting saves.
+static void BM_EffectsDefaultSettingsNoRest(benchmark::State& state)
+{
+    runChain(state, acoustic::FxSettings(), false);
+}
+BENCHMARK(BM_EffectsDefaultSettingsNoRest)->Unit(benchmark::kMillisecond);
 
 namespace
 {

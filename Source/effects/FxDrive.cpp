@@ -22,10 +22,25 @@ void DriveStage::prepare(double sampleRate, int maxBlock, float style)
 
 void DriveStage::reset() noexcept
 {
-    oversampler.reset();
-    state = {};
+    clearWet();
     for (auto& line : dryLines)
         line.clear();
+}
+
+void DriveStage::clearWet() noexcept
+{
+    oversampler.reset();
+    state = {};
+    resting = false;
+}
+
+void DriveStage::rest(int samples) noexcept
+{
+    // Stepped one value at a time as the curves would take them, so the style stands exactly
+    // where it would have stood.
+    for (int k = 0; k < 4 * samples && styleSmoother.isSmoothing(); ++k)
+        styleSmoother.getNextValue();
+    resting = true;
 }
 
 template <typename Style, typename Shaped, typename Shape>
@@ -186,6 +201,8 @@ void DriveStage::filterStereo(float* left, float* right, int count, const DriveR
 
 void DriveStage::process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept
 {
+    if (resting)
+        clearWet();
     auto up = oversampler.processSamplesUp(stereo);
     float* left = up.getChannelPointer(0);
     float* right = up.getChannelPointer(1);

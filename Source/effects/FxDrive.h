@@ -94,7 +94,7 @@ public:
     // The style the curves stand at now (0 … 2).
     float currentStyle() const noexcept { return styleSmoother.getCurrentValue(); }
 
-    // Audio thread, real-time safe.
+    // Audio thread, real-time safe: clears the wet path and the aligned dry lines.
     void reset() noexcept;
 
     // Audio thread, real-time safe: first pass, stores the drive input of n ≤ maxBlock samples of
@@ -113,13 +113,22 @@ public:
         return p + (wet - p) * amount;
     }
 
-    // Audio thread, real-time safe: drives the two channels of the block in place.
+    // Audio thread, real-time safe: drives the two channels of the block in place. After a rest
+    // the wet path starts from silence, never from what it held when it went to rest.
     void process(juce::dsp::AudioBlock<float> stereo, const DriveRows& rows) noexcept;
+
+    // Audio thread, real-time safe: a chunk of n samples over which the drive is not heard (its
+    // Dry / Wet is 0 throughout), so neither the oversampler nor the curves run and the block
+    // is left as it is. The dry lines still run (storeDry), and the style glides as in process.
+    void rest(int samples) noexcept;
 
     // Audio thread, real-time safe: the silent-input shortcut's clock.
     void advanceEmpty(int samples) noexcept;
 
 private:
+    // The oversampler's history and the filters after the curve, not the dry lines.
+    void clearWet() noexcept;
+
     struct Channel
     {
         OnePole tone, cabinetUpper, cabinetLower;
@@ -153,6 +162,7 @@ private:
     float cabinetLower = 0.0f;
     float blocker = 0.0f;
     float offsetStyle = 0.0f, offsetBias = 0.0f, biasOffset = 0.0f;
+    bool resting = false; // the wet path has not run since the last rest
     std::array<Channel, 2> state{};
     std::array<LatencyLine, 2> dryLines;
     std::array<std::vector<float>, 2> dry;

@@ -24,6 +24,7 @@ void ModulationStage::clearSignal() noexcept
 {
     state = {};
     lines.clear();
+    resting = false;
 }
 
 void ModulationStage::advanceEmpty(int samples) noexcept

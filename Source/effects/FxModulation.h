@@ -50,6 +50,21 @@ public:
         run(left, right, n, controlsAt, [&](int j) { advanceLfo(rateAt(j)); });
     }
 
+    // Audio thread, real-time safe: n stereo samples over which the stage is not heard (its
+    // Dry / Wet is 0 throughout), so the lines, taps and phaser do not run and the samples are
+    // left as they are. The LFO advances at rateAt(j) Hz after each sample, and the style
+    // glides, exactly as in process: a later note meets the modulation where it would have
+    // been. The next process starts from cleared lines and filters, never from what they held
+    // when the stage went to rest.
+    template <typename RateAt> void rest(int n, RateAt&& rateAt) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+            advanceLfo(rateAt(j));
+        for (int j = 0; j < n && styleSmoother.isSmoothing(); ++j)
+            styleSmoother.getNextValue();
+        resting = true;
+    }
+
     // Audio thread, real-time safe: advances the LFO by one sample at the given rate in Hz.
     void advanceLfo(float rateHz) noexcept
     {
@@ -99,6 +114,7 @@ private:
     float phaserTop = 19200.0f;
     float radiansPerSample = juce::MathConstants<float>::pi / 48000.0f; // π / rate
     double lfoPhase = 0.0;
+    bool resting = false; // the lines and filters have not run since the last rest
     float phaserCentre = 0.0f, phaserCentreHz = 100.0f;
     LinearSmoother styleSmoother;
     std::array<Channel, 2> state{};
@@ -108,6 +124,8 @@ template <typename ControlsAt, typename AfterSample>
 void ModulationStage::run(float* left, float* right, int n, ControlsAt&& controlsAt,
                           AfterSample&& afterSample) noexcept
 {
+    if (resting)
+        clearSignal();
     for (int start = 0; start < n; start += pieceSize)
     {
         const int count = std::min(pieceSize, n - start);

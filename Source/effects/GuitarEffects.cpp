@@ -24,6 +24,22 @@ bool sameSnapshot(const FxSettings& a, const FxSettings& b) noexcept
            a.reverbType == b.reverbType && a.delaySync == b.delaySync && (a.delaySync == 0 || a.bpm == b.bpm);
 }
 
+// A stage's Dry / Wet at one sample: its mix row in percent times its page switch.
+float wetAmount(float percent, float pageSwitch) noexcept
+{
+    return percent * 0.01f * pageSwitch;
+}
+
+// Whether a stage is not heard anywhere in the chunk: x + (wet − x)·0 is x, so its wet signal
+// need not be computed.
+bool unheard(const float* percent, const float* pageSwitch, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        if (wetAmount(percent[j], pageSwitch[j]) != 0.0f)
+            return false;
+    return true;
+}
+
 bool isSilent(const float* left, const float* right, int n) noexcept
 {
     // Bits without the sign: 0 for +0 and −0 alone, as == 0.0f has it. No early exit, so the
@@ -215,7 +231,7 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         const auto toneControls = [&](int j)
         {
             return detail::ToneControls{lowCut[j], bodyFreq[j], body[j],
-                                        air[j],    highCut[j],  toneMix[j] * 0.01f * toneOn[j]};
+                                        air[j],    highCut[j],  wetAmount(toneMix[j], toneOn[j])};
         };
         for (int c = 0; c < 2; ++c)
         {
@@ -228,14 +244,22 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         drive.storeDry(1, right, n);
     }
 
-    drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone), row(rows.cabinet),
-                          row(rows.driveLevel)});
+    // The drive and the modulation cost the most; over a chunk where they are not heard they
+    // rest. The delay never does: at mix 0 its lines keep recording, so raising the mix brings in
+    // echoes of what was just played.
+    const float* driveMix = row(rows.driveMix);
+    const float* driveOn = smoothing.pageSwitch(FxPage::Drive);
+    if (stagesRest && unheard(driveMix, driveOn, n))
+        drive.rest(n);
+    else
+        drive.process(block, {row(rows.driveGain), row(rows.driveBias), row(rows.driveTone),
+                              row(rows.cabinet), row(rows.driveLevel)});
 
     // Second pass: drive Dry / Wet, modulation, delay, reverb and the output stage.
     {
-        const float *driveMix = row(rows.driveMix), *chorus = row(rows.chorus), *modRate = row(rows.modRate),
-                    *modDepth = row(rows.modDepth), *modCentre = row(rows.modCentre),
-                    *modFeedback = row(rows.modFeedback), *modWidth = row(rows.modWidth);
+        const float *chorus = row(rows.chorus), *modRate = row(rows.modRate), *modDepth = row(rows.modDepth),
+                    *modCentre = row(rows.modCentre), *modFeedback = row(rows.modFeedback),
+                    *modWidth = row(rows.modWidth);
         const float *delayMix = row(rows.delay), *feedback = row(rows.feedback),
                     *crossfeed = row(rows.crossfeed), *delayLow = row(rows.delayLow),
                     *delayHigh = row(rows.delayHigh), *delayColour = row(rows.delayColour),
@@ -245,7 +269,6 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
                     *reverbLow = row(rows.reverbLow), *reverbHigh = row(rows.reverbHigh);
         const float *fxMix = row(rows.fxMix), *width = row(rows.width), *pan = row(rows.pan),
                     *gain = row(rows.output);
-        const float* driveOn = smoothing.pageSwitch(FxPage::Drive);
         const float* modOn = smoothing.pageSwitch(FxPage::Mod);
         const float* delayOn = smoothing.pageSwitch(FxPage::Delay);
         const float* reverbOn = smoothing.pageSwitch(FxPage::Reverb);
@@ -257,24 +280,28 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         // in the same order as ever, so the result does not depend on the interleaving.
         for (int j = 0; j < n; ++j)
         {
-            const float driveAmount = driveMix[j] * 0.01f * driveOn[j];
+            const float driveAmount = wetAmount(driveMix[j], driveOn[j]);
             left[j] = drive.mix(0, j, left[j], driveAmount);
             right[j] = drive.mix(1, j, right[j], driveAmount);
         }
 
-        modulation.process(
-            left, right, n,
-            [&](int j)
-            {
-                return detail::ModulationControls{chorus[j] * 0.01f * modOn[j], modFeedback[j] * 0.01f,
-                                                  modDepth[j] * 0.01f, modCentre[j], modWidth[j]};
-            },
-            [modRate](int j) { return modRate[j]; });
+        const auto rateAt = [modRate](int j) { return modRate[j]; };
+        if (stagesRest && unheard(chorus, modOn, n))
+            modulation.rest(n, rateAt);
+        else
+            modulation.process(
+                left, right, n,
+                [&](int j)
+                {
+                    return detail::ModulationControls{wetAmount(chorus[j], modOn[j]), modFeedback[j] * 0.01f,
+                                                      modDepth[j] * 0.01f, modCentre[j], modWidth[j]};
+                },
+                rateAt);
 
         delay.process(left, right, n,
                       [&](int j)
                       {
-                          return detail::DelayControls{delayMix[j] * 0.01f * delayOn[j],
+                          return detail::DelayControls{wetAmount(delayMix[j], delayOn[j]),
                                                        delayHigh[j],
                                                        delayLow[j],
                                                        delayColour[j],
@@ -286,7 +313,7 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         reverb.process(left, right, n,
                        [&](int j)
                        {
-                           return detail::ReverbControls{reverbMix[j] * 0.01f * reverbOn[j],
+                           return detail::ReverbControls{wetAmount(reverbMix[j], reverbOn[j]),
                                                          preDelay[j] * samplesPerMs,
                                                          damping[j],
                                                          reverbHigh[j],

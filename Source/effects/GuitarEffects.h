@@ -20,7 +20,8 @@ namespace acoustic
 // The stereo studio effects chain the processor runs over every rendered block:
 // Tone → Comp → Drive → Mod → Delay → Reverb → Output. A page switch never takes a stage out of
 // the path; it fades the stage's Dry / Wet to zero over 20 ms (the Output switch fades only the
-// limiter). Every continuously variable value is smoothed; nothing allocates after prepare.
+// limiter). The drive and the modulation rest while unheard (setStagesRest). Every continuously
+// variable value is smoothed; nothing allocates after prepare.
 //
 // All calls run on the audio thread, or on the host's prepare/release thread while no audio
 // runs; the processor never calls them concurrently.
@@ -72,6 +73,12 @@ public:
     // told otherwise; a chain that never sleeps is the reference sleeping is measured against).
     void setSleepsWhenQuiet(bool allowed) noexcept;
 
+    // Audio thread, real-time safe: whether the drive and the modulation may rest over a chunk in
+    // which their Dry / Wet is exactly 0 (they may unless told otherwise; a chain whose stages
+    // always run is the reference resting is measured against). A resting stage is skipped
+    // (its output would be its input), and comes back from a cleared state.
+    void setStagesRest(bool allowed) noexcept { stagesRest = allowed; }
+
     // True after a reset, and after the chain fell asleep, until the first chunk with a non-zero
     // sample: silent chunks meanwhile cost only the clocks' arithmetic.
     bool isWaitingForSound() const noexcept { return waitingForSound; }
@@ -93,6 +100,7 @@ private:
     bool hasSettings = false;
     bool waitingForSound = true;
     bool sleepsWhenQuiet = true;
+    bool stagesRest = true;
     int quietSamples = 0;   // how long input and output have been quiet, in samples
     int sleepAfter = 48000; // quietBeforeSleep of the settings, in samples
 

@@ -267,21 +267,25 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
 {
     // Each page alone, set far from dry, switched off and on in the middle of a noise run. 20 ms
     // after the switch the output is exactly that of a chain that never had the page on (or
-    // always had it on): the stages keep running while their Dry / Wet is at zero. The tone and
-    // compressor fades reach the output through the drive's latency line.
+    // always had it on): the stage's state stays current while its Dry / Wet is at zero. The tone
+    // and compressor fades reach the output through the drive's latency line. The drive and the
+    // modulation instead rest while off and come back from a cleared state, not the always-on
+    // chain's (GuitarEffectsRest tests that); their fade in is checked on a chain whose stages
+    // always run.
     struct Case
     {
         FxPage page;
         std::vector<std::pair<const char*, float>> values;
         bool beforeDrive;
+        bool rests;
     };
     const Case cases[] = {
-        {FxPage::Tone, {{"toneMix", 100.0f}, {"tone", 0.0f}}, true},
-        {FxPage::Comp, {{"compress", 100.0f}, {"compThreshold", -40.0f}, {"compMakeup", 12.0f}}, true},
-        {FxPage::Drive, {{"driveMix", 100.0f}, {"driveGain", 30.0f}}, false},
-        {FxPage::Mod, {{"chorus", 100.0f}, {"modDepth", 100.0f}}, false},
-        {FxPage::Delay, {{"delay", 100.0f}}, false},
-        {FxPage::Reverb, {{"reverb", 100.0f}}, false},
+        {FxPage::Tone, {{"toneMix", 100.0f}, {"tone", 0.0f}}, true, false},
+        {FxPage::Comp, {{"compress", 100.0f}, {"compThreshold", -40.0f}, {"compMakeup", 12.0f}}, true, false},
+        {FxPage::Drive, {{"driveMix", 100.0f}, {"driveGain", 30.0f}}, false, true},
+        {FxPage::Mod, {{"chorus", 100.0f}, {"modDepth", 100.0f}}, false, true},
+        {FxPage::Delay, {{"delay", 100.0f}}, false, false},
+        {FxPage::Reverb, {{"reverb", 100.0f}}, false, false},
     };
     const auto in = noise(48000, 0.5f, 4);
     const int block = 240;
@@ -297,10 +301,11 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
         auto off = on;
         enable(off, k.page, false);
 
-        auto render = [&](const FxSettings& first, const FxSettings* second)
+        auto render = [&](const FxSettings& first, const FxSettings* second, bool stagesRest = true)
         {
             GuitarEffects fx;
             fx.prepare(rate, block, first);
+            fx.setStagesRest(stagesRest);
             if (second == nullptr)
                 return std::make_pair(run(fx, in, block), fx.latency());
             auto out = run(fx, part(in, 0, switchAt), block);
@@ -311,7 +316,7 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
         const auto [alwaysOn, latency] = render(on, nullptr);
         const auto alwaysOff = render(off, nullptr).first;
         const auto switchedOff = render(on, &off).first;
-        const auto switchedOn = render(off, &on).first;
+        const auto switchedOn = render(off, &on, !k.rests).first;
 
         const size_t heard = switchAt + (k.beforeDrive ? (size_t)latency : 0);
         const size_t done = heard + fade;
