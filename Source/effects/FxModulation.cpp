@@ -24,7 +24,7 @@ void ModulationStage::clearSignal() noexcept
 {
     state = {};
     lines.clear();
-    resting = false;
+    phaserStale = false;
 }
 
 void ModulationStage::advanceEmpty(int samples) noexcept

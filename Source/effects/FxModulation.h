@@ -51,18 +51,25 @@ public:
     }
 
     // Audio thread, real-time safe: n stereo samples over which the stage is not heard (its
-    // Dry / Wet is 0 throughout), so the lines, taps and phaser do not run and the samples are
-    // left as they are. The LFO advances at rateAt(j) Hz after each sample, and the style
-    // glides, exactly as in process: a later note meets the modulation where it would have
-    // been. The next process starts from cleared lines and filters, never from what they held
-    // when the stage went to rest.
-    template <typename RateAt> void rest(int n, RateAt&& rateAt) noexcept
+    // Dry / Wet is 0 throughout), left as they are. The lines go on recording the input as
+    // process feeds it, less the feedback, which needs the taps that are not read: without
+    // feedback they hold exactly what they would have held, so a chorus brought in meets the
+    // last 80 ms of playing instead of an empty line (a dip in level while it fills). The LFO
+    // advances at rateAt(j) Hz after each sample and the style glides, exactly as in process.
+    // The phaser does not run; the next process starts it from silence, never from what it held
+    // when the stage went to rest. feedbackAt(j) is the feedback −0.9 … 0.9 as process has it.
+    template <typename FeedbackAt, typename RateAt>
+    void rest(const float* left, const float* right, int n, FeedbackAt&& feedbackAt, RateAt&& rateAt) noexcept
     {
         for (int j = 0; j < n; ++j)
+        {
+            const float input = 1.0f - 0.5f * std::abs(feedbackAt(j));
+            lines.push({left[j] * input, right[j] * input});
             advanceLfo(rateAt(j));
+        }
         for (int j = 0; j < n && styleSmoother.isSmoothing(); ++j)
             styleSmoother.getNextValue();
-        resting = true;
+        phaserStale = true;
     }
 
     // Audio thread, real-time safe: advances the LFO by one sample at the given rate in Hz.
@@ -114,7 +121,7 @@ private:
     float phaserTop = 19200.0f;
     float radiansPerSample = juce::MathConstants<float>::pi / 48000.0f; // π / rate
     double lfoPhase = 0.0;
-    bool resting = false; // the lines and filters have not run since the last rest
+    bool phaserStale = false; // the phaser has not run since the stage last rested
     float phaserCentre = 0.0f, phaserCentreHz = 100.0f;
     LinearSmoother styleSmoother;
     std::array<Channel, 2> state{};
@@ -124,8 +131,11 @@ template <typename ControlsAt, typename AfterSample>
 void ModulationStage::run(float* left, float* right, int n, ControlsAt&& controlsAt,
                           AfterSample&& afterSample) noexcept
 {
-    if (resting)
-        clearSignal();
+    if (phaserStale)
+    {
+        state = {};
+        phaserStale = false;
+    }
     for (int start = 0; start < n; start += pieceSize)
     {
         const int count = std::min(pieceSize, n - start);

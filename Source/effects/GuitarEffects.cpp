@@ -287,7 +287,7 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
 
         const auto rateAt = [modRate](int j) { return modRate[j]; };
         if (stagesRest && unheard(chorus, modOn, n))
-            modulation.rest(n, rateAt);
+            modulation.rest(left, right, n, [modFeedback](int j) { return modFeedback[j] * 0.01f; }, rateAt);
         else
             modulation.process(
                 left, right, n,

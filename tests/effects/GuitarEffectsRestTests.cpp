@@ -251,10 +251,12 @@ TEST(GuitarEffectsRest, LfoPhaseMovesOnAsIfTheStageHadRun)
 }
 
 // Bringing a rested stage in is where its output may differ from that of a stage that kept
-// running: it restarts from silence while the amount glides up from 0 (the chorus line holds
-// nothing for its first 12 ms, a short dip in level). The drive and then the chorus are raised
-// under a held note. The difference is small and brief: without the reverb it is gone within a
-// third of a second; with it the reverb carries it and lets it die away like any other sound.
+// running: the drive restarts from silence while the amount glides up from 0, and the chorus
+// line, which recorded the input while resting, lacks only its feedback (8 % at the defaults;
+// an empty line would dip the level for 12 ms, about −20 dBFS here). The drive and then the
+// chorus are raised under a held note. The difference is small and brief: without the reverb
+// it is gone within a third of a second; with it the reverb carries it and lets it die away like
+// any other sound.
 TEST(GuitarEffectsRest, BringingAStageInDiffersOnlyBrieflyAndSlightly)
 {
     // The drive's memory is longest: its 5 Hz blocker needs a third of a second to fall by 120 dB.
@@ -281,7 +283,7 @@ TEST(GuitarEffectsRest, BringingAStageInDiffersOnlyBrieflyAndSlightly)
         EXPECT_GT(atDrive, 0.0);
         EXPECT_GT(atChorus, 0.0);
         EXPECT_LT(atDrive, 0.01);  // −40 dBFS
-        EXPECT_LT(atChorus, 0.15); // −16.5 dBFS
+        EXPECT_LT(atChorus, 0.02); // −34 dBFS
         const double laterDrive = largestDifference(resting, running, driveIn + driveSettled, chorusIn);
         const double laterChorus = largestDifference(resting, running, chorusIn + chorusSettled, length);
         if (reverbOn)
