@@ -655,11 +655,9 @@ template <int Bytes, int N> struct LaneTaps
         q3[lane] = f3[0];
     }
 
-    // Brings every lane to frames i-1 .. i+2 of its recording around position and interpolates.
-    forcedinline Floats read(const std::uint8_t* const* data, const Doubles& position) noexcept
+    // Brings every lane to frames i-1 .. i+2 of its recording.
+    forcedinline void follow(const std::uint8_t* const* data, const Ints& i) noexcept
     {
-        const Ints i = __builtin_convertvector(position, Ints);
-        const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
         if (!anyLane(first != i - 2))
         {
             // The usual case: every voice one frame on.
@@ -686,7 +684,6 @@ template <int Bytes, int N> struct LaneTaps
                     first[lane] = i[lane] - 1;
                 }
         }
-        return voice_reader::catmullRom(q0, q1, q2, q3, t);
     }
 
     // The lane's frames back into a voice's taps.
@@ -702,6 +699,57 @@ template <int Bytes, int N> struct LaneTaps
 
     Floats q0{}, q1{}, q2{}, q3{};
     Ints first{};
+};
+
+// The frames of a pluck echo's two reads added, offset whole frames ahead and behind the
+// position of each lane (PluckEcho::apply): frame k holds the frames i-1+k+offset and
+// i-1+k-offset of a voice whose main taps start at i-1, moved on as those are.
+template <int Bytes, int N> struct EchoSumTaps
+{
+    using Floats = typename LanesOf<N>::Floats;
+    using Ints = typename LanesOf<N>::Ints;
+
+    // Brings every lane to the frames around i.
+    forcedinline void follow(const std::uint8_t* const* data, const Ints& i, const Ints& offset) noexcept
+    {
+        if (!anyLane(first != i - 2))
+        {
+            s0 = s1;
+            s1 = s2;
+            s2 = s3;
+            const std::uint8_t *ahead[size_t(N)], *behind[size_t(N)];
+            for (int lane = 0; lane < N; ++lane)
+            {
+                ahead[lane] = data[lane] + std::uint64_t(i[lane] + 2 + offset[lane]) * Bytes;
+                behind[lane] = data[lane] + std::uint64_t(i[lane] + 2 - offset[lane]) * Bytes;
+            }
+            Floats a, b;
+            decodeLanes<Bytes, N>(ahead, a);
+            decodeLanes<Bytes, N>(behind, b);
+            s3 = a + b;
+        }
+        else
+        {
+            for (int lane = 0; lane < N; ++lane)
+                if (first[lane] != i[lane] - 1)
+                {
+                    const auto sum = [&](int index)
+                    {
+                        const auto at = [&](int frame)
+                        { return voice_reader::decode<Bytes>(data[lane] + std::uint64_t(frame) * Bytes); };
+                        return at(index + offset[lane]) + at(index - offset[lane]);
+                    };
+                    s0[lane] = sum(i[lane] - 1);
+                    s1[lane] = sum(i[lane]);
+                    s2[lane] = sum(i[lane] + 1);
+                    s3[lane] = sum(i[lane] + 2);
+                }
+        }
+        first = i - 1;
+    }
+
+    Floats s0{}, s1{}, s2{}, s3{};
+    Ints first = Ints{} - 1000000; // nothing decoded yet
 };
 
 // N steady mono voices side by side, one per lane, for as long as all of them are in the body of
@@ -727,12 +775,11 @@ template <int Bytes, int N> struct MonoGroup
     {
         if (!(r.position >= r.bodyFrom && r.position <= r.middleTo))
             return false;
-        return r.echoLeft <= 0 ||
-               (r.position - r.v.echo.offset >= 3.0 && r.position <= echoEnd(r) && r.v.echo.taps != nullptr);
+        return r.echoLeft <= 0 || (r.position - r.v.echo.offset >= 3.0 && r.position <= echoEnd(r));
     }
 
     // The last position at which the echo's read ahead still has its frames.
-    static double echoEnd(const Run& r) noexcept { return r.frameCount - 5.0 - r.v.echo.offset; }
+    static double echoEnd(const Run& r) noexcept { return r.frameCount - 5.0 - (double)r.v.echo.offset; }
 
     template <size_t... I>
     static std::array<Run, size_t(N)> runs(GuitarEngine::Voice* const* voices, const SpanShared& span,
@@ -816,10 +863,10 @@ template <int Bytes, int N> struct MonoGroup
         // without one reads its sides at its own position and keeps its frame as it is; a lane
         // with one stays in the group only while the read ahead has its frames.
         bool echoing = false;
-        Doubles limit = middleTo, echoOffset{};
+        Doubles limit = middleTo;
         Floats echoGain{}, echoFadeScale{};
-        Ints echoLeft{};
-        LaneTaps<Bytes, N> ahead, behind;
+        Ints echoLeft{}, echoOffset{};
+        EchoSumTaps<Bytes, N> sides;
         for (int lane = 0; lane < N; ++lane)
         {
             const auto& r = run[(size_t)lane];
@@ -832,10 +879,6 @@ template <int Bytes, int N> struct MonoGroup
             echoGain[lane] = echo.gain;
             echoFadeScale[lane] = echo.fadeScale;
             echoLeft[lane] = r.echoLeft;
-            const auto& a = echo.taps[0].frame;
-            const auto& b = echo.taps[1].frame;
-            ahead.take(lane, echo.taps[0].first, a[0], a[1], a[2], a[3]);
-            behind.take(lane, echo.taps[1].first, b[0], b[1], b[2], b[3]);
         }
 
         // Renders samples from .. to-1, stopping early only where checked; returns where it stopped.
@@ -848,14 +891,17 @@ template <int Bytes, int N> struct MonoGroup
                 if (checked &&
                     (anyLane(position > limit) || anyLane(envelope * gate < GuitarEngine::silenceLevel)))
                     break;
-                Floats in = taps.read(data, position);
+                const Ints i = __builtin_convertvector(position, Ints);
+                const Floats t = __builtin_convertvector(position - __builtin_convertvector(i, Doubles), Floats);
+                taps.follow(data, i);
+                Floats in = voice_reader::catmullRom(taps.q0, taps.q1, taps.q2, taps.q3, t);
                 if constexpr (decltype(echoTag)::value)
                 {
                     const Floats fade = 2.0f * __builtin_convertvector(echoLeft, Floats) * echoFadeScale;
                     const Floats g = echoGain * (fade < 1.0f ? fade : Floats{} + 1.0f);
-                    const Floats sides =
-                        ahead.read(data, position + echoOffset) + behind.read(data, position - echoOffset);
-                    const Floats echoed = (in + sides * (0.5f * g)) * (1.0f / (1.0f + g));
+                    sides.follow(data, i, echoOffset);
+                    const Floats both = voice_reader::catmullRom(sides.s0, sides.s1, sides.s2, sides.s3, t);
+                    const Floats echoed = (in + both * (0.5f * g)) * (1.0f / (1.0f + g));
                     in = echoLeft > 0 ? echoed : in;
                     echoLeft = echoLeft > 0 ? echoLeft - 1 : echoLeft;
                 }
@@ -924,12 +970,10 @@ template <int Bytes, int N> struct MonoGroup
             taps.give(lane, r.reader.first, r.reader.f0, r.reader.f1, r.reader.f2, r.reader.f3);
             if (r.echoLeft > 0)
             {
+                // The group kept the two reads' frames added; alone the echo decodes them anew.
                 auto& echo = r.v.echo;
                 r.echoLeft = echo.left = echoLeft[lane];
-                auto& a = echo.taps[0];
-                auto& b = echo.taps[1];
-                ahead.give(lane, a.first, a.frame[0], a.frame[1], a.frame[2], a.frame[3]);
-                behind.give(lane, b.first, b.frame[0], b.frame[1], b.frame[2], b.frame[3]);
+                echo.taps[0] = echo.taps[1] = voice_reader::Taps{};
             }
         }
         return s;

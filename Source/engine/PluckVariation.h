@@ -32,40 +32,85 @@ struct PluckEcho
     static constexpr double shortestShare = 0.04;
     static constexpr double longestShare = 0.2;
 
-    double offset = 0.0;               // recording frames ahead and behind
+    std::int32_t offset = 1;            // whole recording frames ahead and behind
     voice_reader::Taps* taps = nullptr; // two, ahead and behind, owned by the engine: kept out of
                                         // the voice, which the render loop reads every sample
-    std::int32_t left = 0;             // samples before the comb has faded out; 0: nothing to do
-    float gain = 0.0f;                 // the comb's strength g at the start
-    float fadeScale = 0.0f;            // 1 / the samples of the whole comb
+    std::int32_t left = 0;              // samples before the comb has faded out; 0: nothing to do
+    float gain = 0.0f;                  // the comb's strength g at the start
+    float fadeScale = 0.0f;             // 1 / the samples of the whole comb
 
     bool active() const noexcept { return left > 0; }
 
     /** Starts the comb on two taps of the engine's: place 0..1 along the offsets, the strength
-        at the start, and the recording frames of one period of the note. */
+        at the start, and the recording frames of one period of the note. The offset is a whole
+        number of frames, so both reads share the voice's own interpolation position and their
+        frames add before one interpolation. */
     void begin(voice_reader::Taps* storage, float place, float startGain, double periodFrames,
                double sampleRate) noexcept
     {
         taps = storage;
-        offset = (shortestShare + (longestShare - shortestShare) * std::clamp((double)place, 0.0, 1.0)) *
-                 periodFrames;
+        const double share = shortestShare + (longestShare - shortestShare) * std::clamp((double)place, 0.0, 1.0);
+        offset = std::max(1, (int)std::lround(share * periodFrames));
         left = std::max(1, (int)std::lround(seconds * sampleRate));
         fadeScale = 1.0f / (float)left;
         gain = startGain;
         taps[0] = taps[1] = voice_reader::Taps{};
     }
 
+    /** Whether the frames of both reads around frame i are in a recording of that many frames,
+        with one more after them for the 32-bit loads. */
+    bool inside(int i, int frames) const noexcept { return i - 1 - offset >= 0 && i + 3 + offset < frames; }
+
     /** The frame x read at position, with the comb added; the low partials, which the short
         offset leaves nearly untouched, keep the recording's level. Kept out of line: inlined,
-        its two reads crowd the render loop of every voice, which then runs slower all along. */
+        its reads crowd the render loop of every voice, which then runs slower all along. */
     __attribute__((noinline)) Frame apply(Frame x, double position, const GuitarSample& recording,
                                           voice_reader::Source source) noexcept
     {
         const float g = gain * std::min(1.0f, 2.0f * (float)left * fadeScale);
-        const Frame sides =
-            readFrame(recording, source, position + offset, taps[0]) + readFrame(recording, source, position - offset, taps[1]);
         --left;
+        const int i = int(position);
+        Frame sides;
+        if (position >= 1.0 && inside(i, recording.frames) && follow(source, i))
+        {
+            const auto& a = taps[0].frame;
+            const auto& b = taps[1].frame;
+            sides = voice_reader::catmullRom(a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3],
+                                             float(position - double(i)));
+        }
+        else
+            sides = readFrame(recording, source, position + offset, taps[0]) +
+                    readFrame(recording, source, position - offset, taps[1]);
         return (x + sides * (0.5f * g)) * (1.0f / (1.0f + g));
+    }
+
+private:
+    // Brings the taps to the frames around i+offset and i-offset; false for a format the
+    // readers do not decode themselves.
+    bool follow(voice_reader::Source source, int i) noexcept
+    {
+        switch (source.format)
+        {
+        case 3 * 4 + 2:
+            return follow<3, 2>(source.frames, i);
+        case 3 * 4 + 1:
+            return follow<3, 1>(source.frames, i);
+        case 2 * 4 + 2:
+            return follow<2, 2>(source.frames, i);
+        case 2 * 4 + 1:
+            return follow<2, 1>(source.frames, i);
+        default:
+            return false;
+        }
+    }
+
+    template <int Bytes, int Channels> bool follow(const std::uint8_t* data, int i) noexcept
+    {
+        if (taps[0].first != i - 1 + offset)
+            voice_reader::refill<Bytes, Channels>(data, taps[0], i - 1 + offset);
+        if (taps[1].first != i - 1 - offset)
+            voice_reader::refill<Bytes, Channels>(data, taps[1], i - 1 - offset);
+        return true;
     }
 };
 } // namespace acoustic

@@ -94,13 +94,21 @@ TEST(PluckVariationTest, HumanizedRepeatsDifferAudiblyAndStayInTune)
     const double referenceHz =
         analysis::measureFundamental(steady[0], soundingprocessor::SoundingProcessor::rate, noteHz);
     ASSERT_TRUE(std::isfinite(referenceHz));
+    double furthestCents = 0.0, closestPairDb = 0.0;
     for (int i = 0; i < plucks; ++i)
     {
-        EXPECT_NEAR(cents(takes[(size_t)i], referenceHz), 0.0, 3.0) << "pluck " << i;
+        const double off = cents(takes[(size_t)i], referenceHz);
+        EXPECT_NEAR(off, 0.0, 3.0) << "pluck " << i;
+        furthestCents = std::max(furthestCents, std::abs(off));
         for (int j = i + 1; j < plucks; ++j)
-            EXPECT_GT(alignedDifferenceDb(takes[(size_t)i], takes[(size_t)j]), -15.0)
-                << "plucks " << i << " and " << j;
+        {
+            const double difference = alignedDifferenceDb(takes[(size_t)i], takes[(size_t)j]);
+            EXPECT_GT(difference, -15.0) << "plucks " << i << " and " << j;
+            closestPairDb = std::min(closestPairDb, difference);
+        }
     }
+    RecordProperty("furthest_cents", juce::String(furthestCents, 2).toStdString());
+    RecordProperty("closest_pair_db", juce::String(closestPairDb, 1).toStdString());
 }
 
 TEST(PluckVariationTest, WithoutHumanizeEveryRepeatIsTheSameWaveform)
