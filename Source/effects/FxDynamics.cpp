@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace acoustic::detail
 {
 void StereoCompressor::prepare(double rate) noexcept
@@ -36,49 +32,10 @@ void StereoCompressor::setParameters(float newThresholdDb, float newRatio, float
 
 void StereoCompressor::process(float* left, float* right, int n) noexcept
 {
-    // The gain of an envelope at or above the threshold; 1 below it, as JUCE has it.
-    const auto gainAbove = [this](float env) { return std::pow(env * thresholdInverse, ratioInverse - 1.0f); };
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 at = _mm_set1_ps(attack), rl = _mm_set1_ps(release), limit = _mm_set1_ps(threshold);
-    __m128 y = _mm_setr_ps(envelope[0], envelope[1], 0.0f, 0.0f);
+    Run run(*this);
     for (int i = 0; i < n; ++i)
-    {
-        const __m128 x = _mm_unpacklo_ps(_mm_set_ss(left[i]), _mm_set_ss(right[i]));
-        const __m128 a = _mm_and_ps(x, magnitude);
-        const __m128 rising = _mm_cmpgt_ps(a, y);
-        const __m128 cte = _mm_or_ps(_mm_and_ps(rising, at), _mm_andnot_ps(rising, rl));
-        y = _mm_add_ps(a, _mm_mul_ps(cte, _mm_sub_ps(y, a)));
-        // Below the threshold the gain is 1 and 1·x is x; only a lane at or above it (or NaN)
-        // needs the power.
-        if ((_mm_movemask_ps(_mm_cmplt_ps(y, limit)) & 3) == 3)
-            continue;
-        float env[4];
-        _mm_storeu_ps(env, y);
-        if (!(env[0] < threshold))
-            left[i] = gainAbove(env[0]) * left[i];
-        if (!(env[1] < threshold))
-            right[i] = gainAbove(env[1]) * right[i];
-    }
-    float lanes[4];
-    _mm_storeu_ps(lanes, y);
-    envelope = {lanes[0], lanes[1]};
-#else
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = c == 0 ? left : right;
-        float y = envelope[(size_t)c];
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = std::abs(x[i]);
-            const float cte = a > y ? attack : release;
-            y = a + cte * (y - a);
-            const float gain = y < threshold ? 1.0f : gainAbove(y);
-            x[i] = gain * x[i];
-        }
-        envelope[(size_t)c] = y;
-    }
-#endif
+        run.step(left[i], right[i]);
+    run.store(*this);
 }
 
 void StereoLimiter::prepare(double rate) noexcept
@@ -123,9 +80,16 @@ void StereoLimiter::update() noexcept
 void StereoLimiter::process(float* left, float* right, int n) noexcept
 {
     // Each channel's stages depend only on their own envelope, so running both stages sample by
-    // sample gives what JUCE's whole-block passes give.
-    first.process(left, right, n);
-    second.process(left, right, n);
+    // sample gives what JUCE's whole-block passes give. In one loop the two envelopes' chains of
+    // dependent steps overlap, where one pass after the other waits on each in turn.
+    StereoCompressor::Run one(first), two(second);
+    for (int i = 0; i < n; ++i)
+    {
+        one.step(left[i], right[i]);
+        two.step(left[i], right[i]);
+    }
+    one.store(first);
+    two.store(second);
     if (!outputVolume.isSmoothing())
     {
         const float gain = outputVolume.getTargetValue();

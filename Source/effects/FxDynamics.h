@@ -3,6 +3,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace acoustic::detail
 {
@@ -23,6 +28,28 @@ public:
 
     // Audio thread, real-time safe: n samples of both channels in place.
     void process(float* left, float* right, int n) noexcept;
+
+    // A run of samples through the compressor, its envelopes in a register meanwhile: step
+    // compresses one sample of both channels in place, store hands the envelopes back.
+    class Run
+    {
+    public:
+        explicit Run(const StereoCompressor& c) noexcept;
+        forcedinline void step(float& left, float& right) noexcept;
+        void store(StereoCompressor& c) const noexcept;
+
+    private:
+        // The gain of an envelope at or above the threshold; 1 below it, as JUCE has it.
+        float gainAbove(float env) const noexcept { return std::pow(env * thresholdInverse, ratioInverse - 1.0f); }
+
+        float threshold, thresholdInverse, ratioInverse;
+#if defined(__SSE2__) || defined(_M_X64)
+        __m128 attack, release, limit, y;
+#else
+        float attack, release;
+        std::array<float, 2> y;
+#endif
+    };
 
 private:
     float coefficient(float timeMs) const noexcept;
@@ -61,4 +88,61 @@ private:
     StereoCompressor first, second;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputVolume;
 };
+
+#if defined(__SSE2__) || defined(_M_X64)
+inline StereoCompressor::Run::Run(const StereoCompressor& c) noexcept
+    : threshold(c.threshold), thresholdInverse(c.thresholdInverse), ratioInverse(c.ratioInverse),
+      attack(_mm_set1_ps(c.attack)), release(_mm_set1_ps(c.release)), limit(_mm_set1_ps(c.threshold)),
+      y(_mm_setr_ps(c.envelope[0], c.envelope[1], 0.0f, 0.0f))
+{
+}
+
+forcedinline void StereoCompressor::Run::step(float& left, float& right) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 x = _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right));
+    const __m128 a = _mm_and_ps(x, magnitude);
+    const __m128 rising = _mm_cmpgt_ps(a, y);
+    const __m128 cte = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+    y = _mm_add_ps(a, _mm_mul_ps(cte, _mm_sub_ps(y, a)));
+    // Below the threshold the gain is 1 and 1·x is x; only a lane at or above it (or NaN) needs
+    // the power.
+    if ((_mm_movemask_ps(_mm_cmplt_ps(y, limit)) & 3) == 3)
+        return;
+    float env[4];
+    _mm_storeu_ps(env, y);
+    if (!(env[0] < threshold))
+        left = gainAbove(env[0]) * left;
+    if (!(env[1] < threshold))
+        right = gainAbove(env[1]) * right;
+}
+
+inline void StereoCompressor::Run::store(StereoCompressor& c) const noexcept
+{
+    float lanes[4];
+    _mm_storeu_ps(lanes, y);
+    c.envelope = {lanes[0], lanes[1]};
+}
+#else
+inline StereoCompressor::Run::Run(const StereoCompressor& c) noexcept
+    : threshold(c.threshold), thresholdInverse(c.thresholdInverse), ratioInverse(c.ratioInverse),
+      attack(c.attack), release(c.release), y(c.envelope)
+{
+}
+
+forcedinline void StereoCompressor::Run::step(float& left, float& right) noexcept
+{
+    float* x[2] = {&left, &right};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const float a = std::abs(*x[c]);
+        const float cte = a > y[c] ? attack : release;
+        y[c] = a + cte * (y[c] - a);
+        const float gain = y[c] < threshold ? 1.0f : gainAbove(y[c]);
+        *x[c] = gain * *x[c];
+    }
+}
+
+inline void StereoCompressor::Run::store(StereoCompressor& c) const noexcept { c.envelope = y; }
+#endif
 } // namespace acoustic::detail
