@@ -12,6 +12,7 @@ void DelayStage::prepare(double sampleRate, float timeSamples)
 void DelayStage::reset() noexcept
 {
     state = {};
+    filtersStale = false;
     lines.clear();
 }
 

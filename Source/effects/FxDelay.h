@@ -46,6 +46,11 @@ public:
     template <typename ControlsAt>
     void process(float* left, float* right, int n, ControlsAt&& controlsAt) noexcept
     {
+        if (filtersStale)
+        {
+            state = {};
+            filtersStale = false;
+        }
         // The filter states live in locals for the loop: the audio pointers could alias them,
         // which would otherwise force them through memory on every sample.
         auto sl = state[0];
@@ -83,6 +88,27 @@ public:
         state[1] = sr;
     }
 
+    // Audio thread, real-time safe: n stereo samples over which the echoes are not heard (the
+    // Dry / Wet is 0 throughout), left as they are. The lines go on recording the input as
+    // process feeds it, crossfeed included, but not the repeats, which need the taps, filters
+    // and saturator that do not run: raising the mix brings in the first echo of what was just
+    // played, without the further repeats of notes from before. The time glides on as in
+    // process. The next process starts the repeats' filters from silence.
+    template <typename ControlsAt>
+    void rest(const float* left, const float* right, int n, ControlsAt&& controlsAt) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const float cf = controlsAt(j).crossfeed;
+            const float x = left[j];
+            const float y = right[j];
+            lines.push({x + cf * ((x + y) * 0.5f - x), (1.0f - cf) * y});
+        }
+        for (int j = 0; j < n && timeSmoother.isSmoothing(); ++j)
+            timeSmoother.getNextValue();
+        filtersStale = true;
+    }
+
     // Audio thread, real-time safe: the silent-input shortcut's clock.
     void advanceEmpty(int samples) noexcept;
 
@@ -115,6 +141,7 @@ private:
 
     LinearSmoother timeSmoother;
     std::array<Channel, 2> state{};
+    bool filtersStale = false; // the repeats' filters have not run since the stage last rested
     DelayLineBank<2> lines; // left and right, pushed together
 };
 } // namespace acoustic::detail

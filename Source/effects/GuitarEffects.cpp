@@ -244,9 +244,10 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
         drive.storeDry(1, right, n);
     }
 
-    // The drive and the modulation cost the most; over a chunk where they are not heard they
-    // rest. The delay never does: at mix 0 its lines keep recording, so raising the mix brings in
-    // echoes of what was just played.
+    // Over a chunk where they are not heard the drive, the modulation and the delay rest (the
+    // costliest stages after the reverb, which is in use at the defaults). The modulation's and
+    // the delay's lines keep recording meanwhile, so raising the mix brings in what was just
+    // played.
     const float* driveMix = row(rows.driveMix);
     const float* driveOn = smoothing.pageSwitch(FxPage::Drive);
     if (stagesRest && unheard(driveMix, driveOn, n))
@@ -298,17 +299,20 @@ void GuitarEffects::chunk(juce::dsp::AudioBlock<float>& block) noexcept
                 },
                 rateAt);
 
-        delay.process(left, right, n,
-                      [&](int j)
-                      {
-                          return detail::DelayControls{wetAmount(delayMix[j], delayOn[j]),
-                                                       delayHigh[j],
-                                                       delayLow[j],
-                                                       delayColour[j],
-                                                       crossfeed[j] * 0.01f,
-                                                       feedback[j] * 0.01f,
-                                                       delayWidth[j] * 0.01f};
-                      });
+        const auto delayControls = [&](int j)
+        {
+            return detail::DelayControls{wetAmount(delayMix[j], delayOn[j]),
+                                         delayHigh[j],
+                                         delayLow[j],
+                                         delayColour[j],
+                                         crossfeed[j] * 0.01f,
+                                         feedback[j] * 0.01f,
+                                         delayWidth[j] * 0.01f};
+        };
+        if (stagesRest && unheard(delayMix, delayOn, n))
+            delay.rest(left, right, n, delayControls);
+        else
+            delay.process(left, right, n, delayControls);
 
         reverb.process(left, right, n,
                        [&](int j)

@@ -20,8 +20,8 @@ namespace acoustic
 // The stereo studio effects chain the processor runs over every rendered block:
 // Tone → Comp → Drive → Mod → Delay → Reverb → Output. A page switch never takes a stage out of
 // the path; it fades the stage's Dry / Wet to zero over 20 ms (the Output switch fades only the
-// limiter). The drive and the modulation rest while unheard (setStagesRest). Every continuously
-// variable value is smoothed; nothing allocates after prepare.
+// limiter). The drive, the modulation and the delay rest while unheard (setStagesRest). Every
+// continuously variable value is smoothed; nothing allocates after prepare.
 //
 // All calls run on the audio thread, or on the host's prepare/release thread while no audio
 // runs; the processor never calls them concurrently.
@@ -73,10 +73,11 @@ public:
     // told otherwise; a chain that never sleeps is the reference sleeping is measured against).
     void setSleepsWhenQuiet(bool allowed) noexcept;
 
-    // Audio thread, real-time safe: whether the drive and the modulation may rest over a chunk in
-    // which their Dry / Wet is exactly 0 (they may unless told otherwise; a chain whose stages
-    // always run is the reference resting is measured against). A resting stage is skipped
-    // (its output would be its input), and comes back from a cleared state.
+    // Audio thread, real-time safe: whether the drive, the modulation and the delay may rest over
+    // a chunk in which their Dry / Wet is exactly 0 (they may unless told otherwise; a chain
+    // whose stages always run is the reference resting is measured against). A resting stage is
+    // skipped (its output would be its input); the modulation's and the delay's lines keep
+    // recording the input, and what else a stage holds comes back cleared.
     void setStagesRest(bool allowed) noexcept { stagesRest = allowed; }
 
     // True after a reset, and after the chain fell asleep, until the first chunk with a non-zero

@@ -1,5 +1,5 @@
-// The drive and the modulation rest over chunks in which their Dry / Wet is exactly 0. Each test
-// sets a resting chain against one whose stages always run (setStagesRest(false)).
+// The drive, the modulation and the delay rest over chunks in which their Dry / Wet is exactly 0.
+// Each test sets a resting chain against one whose stages always run (setStagesRest(false)).
 #include "support/FxChainFixtures.h"
 #include "support/FxTestSignals.h"
 
@@ -297,4 +297,34 @@ TEST(GuitarEffectsRest, BringingAStageInDiffersOnlyBrieflyAndSlightly)
             EXPECT_LT(laterChorus, 1.0e-6);
         }
     }
+}
+
+// A resting delay records what is played, but not the repeats of echoes that came out while it
+// rested (they need the taps and filters that do not run). A short pluck, then the delay's mix
+// raised: before the pluck's first echo is due, the chain plays exactly what a running delay
+// plays, every repeat included; after it, the repeats from the second on are missing, which the
+// test measures (the 28 % feedback of the defaults: one repeat is about 11 dB below the last).
+TEST(GuitarEffectsRest, ARestingDelayKeepsWhatWasPlayedButNotTheRepeatsItDidNotMake)
+{
+    const size_t length = 96000, echo = 16800; // the default 350 ms
+    auto in = silence((int)length);
+    const auto pluck = note(2400, 0.5f);
+    std::copy(pluck.left.begin(), pluck.left.end(), in.left.begin());
+    std::copy(pluck.right.begin(), pluck.right.end(), in.right.begin());
+    FxSettings base;
+    base.enabled[(size_t)FxPage::Reverb] = false;
+    const auto raised = with(base, {{"delay", 100.0f}});
+
+    const auto before = render(base, {{9600, raised}}, in, 240, true);
+    EXPECT_EQ(samplesDiffering(before, render(base, {{9600, raised}}, in, 240, false)), 0u);
+
+    const size_t raisedAt = echo + 4800; // the first echo has come and gone
+    const auto resting = render(base, {{raisedAt, raised}}, in, 240, true);
+    const auto running = render(base, {{raisedAt, raised}}, in, 240, false);
+    const double missing = largestDifference(resting, running, raisedAt, length);
+    const double secondRepeat = largestDifference(running, silence((int)length), 2 * echo, 3 * echo);
+    RecordProperty("missing_repeats_dbfs", juce::String(20.0 * std::log10(missing), 1).toStdString());
+    EXPECT_GT(secondRepeat, 0.001);
+    // What differs is those repeats, nothing more: at most the running chain's second repeat.
+    EXPECT_LT(missing, secondRepeat * 1.01);
 }

@@ -284,7 +284,7 @@ TEST(GuitarEffects, PageSwitchesFadeOverTwentyMilliseconds)
         {FxPage::Comp, {{"compress", 100.0f}, {"compThreshold", -40.0f}, {"compMakeup", 12.0f}}, true, false},
         {FxPage::Drive, {{"driveMix", 100.0f}, {"driveGain", 30.0f}}, false, true},
         {FxPage::Mod, {{"chorus", 100.0f}, {"modDepth", 100.0f}}, false, true},
-        {FxPage::Delay, {{"delay", 100.0f}}, false, false},
+        {FxPage::Delay, {{"delay", 100.0f}}, false, true},
         {FxPage::Reverb, {{"reverb", 100.0f}}, false, false},
     };
     const auto in = noise(48000, 0.5f, 4);
