@@ -87,6 +87,38 @@ TEST(SampleSynthTransients, TheNoteBuildsUpFromTheOnset)
     EXPECT_NEAR(energy(built, onset + 100 * ms, 10 * ms) / energy(plain, onset + 100 * ms, 10 * ms), 1.0, 1e-3);
 }
 
+// The build-up's gain, read off as the root of the energy ratio over half a millisecond around
+// each time, against 1 - depth exp(-t / time) taper(t / end), the taper a raised cosine from 1 to 0.
+TEST(SampleSynthTransients, TheBuildUpFollowsItsExponentialAndIsOverAtItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        double time, end; // s, 0 for none
+    };
+    const Case cases[] = {{"exponential", 0.008, 0.0}, {"tapered", 0.0, 0.012}, {"both", 0.008, 0.012}};
+    // Half a millisecond holds two whole periods of the tone: every part of it weighs the same.
+    const auto plain = with(quiet(), tone(4000.0));
+    const size_t ms = static_cast<size_t>(fs / 1000.0);
+    for (const auto& c : cases)
+    {
+        NoteDesign building = quiet();
+        building.transients.onsetDepth = 0.6;
+        building.transients.onsetTime = c.time;
+        building.transients.onsetEnd = c.end;
+        const auto built = with(building, tone(4000.0));
+        for (double at : {0.001, 0.004, 0.006, 0.009, 0.0125, 0.016})
+        {
+            const double eased = c.time > 0.0 ? std::exp(-at / c.time) : 1.0;
+            const double taper = c.end == 0.0 ? 1.0 : at >= c.end ? 0.0 : 0.5 + 0.5 * std::cos(pi * at / c.end);
+            const double expected = 1.0 - 0.6 * eased * taper;
+            const size_t from = onset + static_cast<size_t>(at * fs) - ms / 4;
+            const double gain = std::sqrt(energy(built, from, ms / 2) / energy(plain, from, ms / 2));
+            EXPECT_NEAR(gain, expected, 0.01) << c.name << " at " << 1000.0 * at << " ms";
+        }
+    }
+}
+
 TEST(SampleSynthTransients, NothingAboveTheAudibleBandAndTheSameNoiseForTheSameSeed)
 {
     const auto audible = with(quiet(), tone(1000.0)), above = with(quiet(), tone(22000.0));

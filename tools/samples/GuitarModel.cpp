@@ -118,8 +118,8 @@ GuitarData& nylonData()
     static GuitarData data{
         {
             // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner, high cut
-            {5.0e-05, 0.493, 1.26365, -0.5, 1.2, 0.45, 8.0, 817.68795, 0.345, 0.02401233, 0.5, 1.15, 0.85, 1.0, 1.3224999999999998, 1.5, 3.5, 1.15, 0.0, 0.0, 0.25, 0.0, -2.5, 1.15, 1.0, 0.0, 0.0, 0.9774999999999999, 0.0}, // E2 wound
-            {3.5e-05, 0.51, 0.9775, -3.0, -0.8, 0.45, 7.5, 654.1283374999999, 0.315265, 0.035703359999999996, 5.2, 1.292715, 0.9340071149999999, 0.7604375, 1.5288099999999996, 1.0, 3.0, 0.8308749999999999, 0.0, 0.0, 1.0, 0.0, -2.0, 1.0, 1.0, 0.0, 0.0, 1.15, 0.0}, // A2 wound
+            {5.0e-05, 0.5423, 1.26365, -0.5, 1.2, 0.45, 8.0, 728.55996345, 0.27945000000000003, 0.01750498857, 0.5, 1.7727, 0.8330850000000003, 1.0, 1.3224999999999998, 1.5, 3.5, 0.922185, 0.0, -1.0, 0.25, 0.0, -2.5, 1.15, 1.0, 0.0, 0.0, 0.9774999999999999, 0.0}, // E2 wound
+            {3.5e-05, 0.5049, 0.9775, -2.0, -0.8, 0.45, 7.5, 712.3457595375, 0.34679150000000003, 0.035346326399999996, 5.2, 1.7727, 1.1301486091500001, 0.68439375, 1.5288099999999996, 1.0, 3.0, 0.904822875, 0.0, -1.0, 1.0, 0.0, -2.0, 1.0, 1.1, 0.0, 1.0, 1.15, 0.0}, // A2 wound
             {3.0e-05, 0.357, 2.1, 1.0, 0.5, 0.5, 7.0, 1520.8749999999998, 0.3, 0.012, 1.0, 1.256375, 1.05, 1.0, 2.5421805843749996, 9.5, -8.0, 1.8025220390624994, 0.0, -2.0, 0.0, 0.0, -11.0, 0.8308749999999999, 1.0, 0.01275, 0.0, 1.0, 850.0}, // D3 wound
             {4.0e-05, 0.736, 0.765, -1.5, -1.5, 0.6, 6.0, 11215.507537499998, 0.9087988562499999, 0.044965, 4.0, 1.0, 0.686375, 1.0, 1.0695, 2.0, 3.0, 1.05, 0.44175, -4.0, 0.0, 0.25383023531249993, 0.0, 1.0, 1.0, 0.0, 0.0, 1.15, 0.0}, // G3 nylon
             {4.2e-05, 0.63, 0.85, 1.0, 0.9, 0.6, 5.5, 3041.00607, 0.4743, 0.04224524999999999, 2.3, 0.85, 1.0, 1.0, 1.15, 0.0, -1.0, 0.85, 0.0, 1.0, 0.0, 0.0, 0.0, 1.15, 1.1, 0.0, 0.0, 1.15, 0.0}, // B3 nylon
@@ -455,7 +455,11 @@ NoteDesign designNote(const PlannedRecording& planned)
     d.vertical.amplitude = 1.0;
     d.horizontal.amplitude = g.horizontalAmplitude * (0.8 + 0.4 * noteRandom.uniform());
 
-    // Up the neck the right hand follows the left a little towards the bridge.
+    // The nylon guitar's low E and A strings are plucked over the sound hole, about 0.3 of the
+    // string from the saddle (their pluck column): there the comb of the pluck position (a pluck at
+    // 1/n of the string cancels harmonic n) thins the third harmonic, which a pluck nearer the
+    // bridge leaves as strong as the second. Up the neck the right hand follows the left a little
+    // towards the bridge.
     const double distance = l.pluckDistance * s.pluckScale * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
     d.excitation.releaseTime = l.releaseTime * s.releaseScale * (1.0 + l.sliding * s.slideRelease);
@@ -494,12 +498,17 @@ NoteDesign designNote(const PlannedRecording& planned)
     addModes(d.body, bodyRandom, g.high);
 
     // The first tens of milliseconds: a finger's flesh takes longer to let the note build up
-    // and rubs a longer, softer noise than a plectrum does. The knock of the body is there on
-    // every string; on the bass strings the string's own low partials drive the same modes, and
-    // the knock of the pluck matters less beside them.
+    // and rubs a longer, softer noise than a plectrum does. The nylon guitar's light top takes
+    // the string's motion up over a fixed 12 ms and is then done (a slow exponential would still
+    // be rising when a ringing bass note has hardly begun to decay, and peak it far too late);
+    // the steel guitar's stiffer top answers a plectrum's edge at once and takes up the rest over
+    // a few milliseconds. The knock of the body is there on every string; on the bass strings
+    // the string's own low partials drive the same modes, and the knock of the pluck matters
+    // less beside them.
     TransientDesign& t = d.transients;
     t.onsetDepth = nylon ? 0.65 : 0.6;
-    t.onsetTime = nylon ? 0.012 : 0.008;
+    t.onsetTime = nylon ? 0.0 : 0.008;
+    t.onsetEnd = nylon ? 0.012 : 0.0;
     const double bassShare = std::clamp((200.0 - d.fundamental) / 120.0, 0.0, 1.0);
     t.knockDb = (nylon ? -21.0 : -31.0) - 12.0 * bassShare;
     t.airHz = nylon ? 100.0 : 110.0;

@@ -100,10 +100,13 @@ struct PolarisationDesign
 // microphone and converter leave of the highs (Transients.h).
 struct TransientDesign
 {
-    // The note builds up: gain 1 - onsetDepth exp(-t / onsetTime) from the onset on, as the top
-    // and the air in the body take up the string's motion.
+    // The note builds up as the top and the air in the body take up the string's motion: gain
+    // 1 - onsetDepth exp(-t / onsetTime) taper(t / onsetEnd) from the onset on, the taper a raised
+    // cosine from 1 to 0 that leaves the note at full level from onsetEnd on. Either time may be 0
+    // for none: no exponential, or no end before the exponential has run out.
     double onsetDepth = 0.0;
     double onsetTime = 0.006; // s
+    double onsetEnd = 0.0;    // s
     // The knock of the body's air and top modes that every pluck's force on the bridge sets
     // ringing, whatever the note: energy relative to the note's first 100 ms, in dB.
     double knockDb = -200.0;

@@ -39,13 +39,16 @@ void addTransients(std::vector<double>& note, std::size_t onset, const NoteDesig
     const TransientDesign& t = d.transients;
     const auto ms = [&](double m) { return static_cast<std::size_t>(m * fs / 1000.0); };
 
-    // The build-up.
+    // The build-up: the missing share eases off exponentially, under a raised-cosine taper that
+    // ends it at onsetEnd where one is set.
     for (std::size_t i = onset; i < note.size(); ++i)
     {
         const double age = static_cast<double>(i - onset) / fs;
-        if (age > 12.0 * t.onsetTime)
+        if (t.onsetEnd > 0.0 ? age >= t.onsetEnd : age > 12.0 * t.onsetTime)
             break;
-        note[i] *= 1.0 - t.onsetDepth * std::exp(-age / t.onsetTime);
+        const double eased = t.onsetTime > 0.0 ? std::exp(-age / t.onsetTime) : 1.0;
+        const double taper = t.onsetEnd > 0.0 ? 0.5 + 0.5 * std::cos(pi * age / t.onsetEnd) : 1.0;
+        note[i] *= 1.0 - t.onsetDepth * eased * taper;
     }
 
     // The knock: both modes rise over a millisecond (the force on the bridge is no step) and ring
