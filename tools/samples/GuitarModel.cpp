@@ -168,10 +168,10 @@ GuitarData& steelData()
             // B, loss, slope, tilt, tuning, sharp/fret, cap, brightness, snap, fret loss, fret tilt, pluck, fret loss highs, release, layer contrast, winding noise, scrape, snap sharpness, pick easing, slow tilt, slide release, hard easing, slide tilt, polarisation split, snap timing, slide noise time, snap shortening, stroke corner, high cut
             {1.0e-04, 0.6980816249999999, 1.143675, 1.0, -0.6, 0.3, 9.0, 13581.513093554995, 0.6083499999999998, 0.0387823125, 0.0, 0.765, 1.3142032962499999, 1.07916, 0.7796930999999998, 0.0, -2.0, 1.3224999999999998, 0.0, 0.0, 0.0, 0.0, 0.0, 1.3224999999999998, 0.391, 0.0, 0.0, 1.3224999999999998, 0.0}, // E2 wound
             {4.0e-05, 0.55, 1.4949999999999999, 0.4, 1.1, 0.3, 8.5, 6584.976045359999, 0.5289999999999999, 0.030001138309601237, 1.0, 0.816, 0.727866441, 1.02, 0.9172859999999997, 0.0, 4.0, 2.2482499999999996, 0.0, -2.0, 0.0, 0.0, 0.0, 0.85, 0.4, 0.0, 0.0, 0.7224999999999999, 0.0}, // A2 wound
-            {7.0e-05, 0.62, 1.122, 0.0, -1.3, 0.3, 8.0, 6934.6821599999985, 0.8832000000000001, 0.02147884992, 0.0, 0.96, 1.4687999999999999, 1.056, 1.1241249999999998, 0.0, 1.0, 1.7096536093749994, 0.0, -1.0, 0.0, 0.0, 0.0, 0.85, 0.85, 0.0, 0.0, 0.85, 0.0}, // D3 wound
-            {5.0e-05, 1.03224, 0.6120000000000001, 3.0, 0.7, 0.3, 7.0, 5463.247499999999, 0.6732, 0.024773760000000002, 0.0, 1.2, 0.782, 0.41888000000000003, 1.1039999999999999, 0.0, 1.0, 0.9774999999999999, 0.0, 0.0, 0.0, 0.0, 0.0, 0.85, 1.0, 0.0, 0.0, 1.15, 0.0}, // G3 wound
-            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 700.0, 0.8743679999999998, 0.030599999999999995, 0.6, 1.32, 0.4679488000000001, 0.6, 1.035, 0.0, 0.0, 0.8308749999999999, 0.0, 2.0, 0.0, 0.0, 0.0, 0.85, 1.0, 0.0, 0.7, 4.0, 0.0}, // B3 plain
-            {2.0e-05, 0.82, 0.8, 6.0, 1.4, 0.35, 6.0, 1316.1059999999998, 0.4, 0.0315, 1.6, 1.3, 0.675648, 0.55, 0.73117, 0.0, 1.0, 0.21, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0, 0.0, 1.0, 1.0, 0.0}, // E4 plain
+            {7.0e-05, 0.713, 1.122, 0.0, -1.3, 0.3, 8.0, 6778.651811399997, 1.168032, 0.018257022432, 1.0, 1.7727, 1.4357519999999997, 1.3965599999999998, 1.2927437499999996, 0.0, -1.0, 1.4532055679687494, 0.0, -1.0, 0.0, 0.0, 0.0, 0.85, 0.9774999999999999, 0.0, 0.0, 0.6141249999999999, 0.0}, // D3 wound
+            {5.0e-05, 1.187076, 0.5202000000000001, 3.0, 0.7, 0.3, 7.0, 5463.247499999999, 0.890307, 0.021057696, 0.0, 2.0386049999999996, 0.764405, 0.5539687999999999, 1.2695999999999998, 0.0, 3.0, 0.70624375, 0.0, 0.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0, 0.0, 0.0, 1.15, 0.0}, // G3 wound
+            {6.0e-05, 0.8184, 0.9, 5.9, -0.9, 0.35, 6.5, 804.9999999999999, 0.8743679999999998, 0.03518999999999999, 0.6, 2.0386049999999996, 0.4679488000000001, 0.6, 1.035, 0.0, 1.0, 0.8308749999999999, 0.0, 2.0, 0.0, 0.0, 0.0, 0.9774999999999999, 0.85, 0.0, 0.7, 4.6, 0.0}, // B3 plain
+            {2.0e-05, 0.82, 0.8, 7.0, 1.4, 0.35, 6.0, 1316.1059999999998, 0.4, 0.0315, 1.6, 1.7727, 0.675648, 0.4675, 0.6214945, 0.0, 2.0, 0.21, 0.0, -1.0, 0.0, 0.0, 0.0, 0.7224999999999999, 1.0, 0.0, 1.0, 0.85, 0.0}, // E4 plain
         },
         {
             // distance, release, fast share, fast cut-off, tilt, amplitude, noise dB, Hz, decay, peak, sliding
@@ -458,7 +458,11 @@ NoteDesign designNote(const PlannedRecording& planned)
     // The nylon guitar's low E and A strings are plucked over the sound hole, about 0.3 of the
     // string from the saddle (their pluck column): there the comb of the pluck position (a pluck at
     // 1/n of the string cancels harmonic n) thins the third harmonic, which a pluck nearer the
-    // bridge leaves as strong as the second. Up the neck the right hand follows the left a little
+    // bridge leaves as strong as the second. The steel guitar's pick works the D, G, B and high E
+    // strings over the sound hole's neck side, 0.3-0.35 of the string from the saddle, for the
+    // same reason: nearer the bridge their third harmonic came out as strong as the fundamental and
+    // the D string's fourth boxy; its low E and A strings stay nearer the bridge, where the pick
+    // gets their bass going at once. Up the neck the right hand follows the left a little
     // towards the bridge.
     const double distance = l.pluckDistance * s.pluckScale * lengthRatio * (0.95 + 0.1 * noteRandom.uniform());
     d.excitation.pluckPosition = std::min(0.5, distance / (scaleLength * lengthRatio));
