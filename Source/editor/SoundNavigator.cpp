@@ -57,7 +57,7 @@ void SoundNavigator::step(int start, int direction)
         index = ((index + direction) % n + n) % n;
         if (isSound(combo.getItemId(index)))
         {
-            combo.setSelectedItemIndex(index, juce::sendNotificationAsync);
+            combo.setSelectedItemIndex(index, juce::sendNotificationSync);
             return;
         }
     }
@@ -198,8 +198,8 @@ void SoundNavigator::Results::apply()
     const int id = items[static_cast<size_t>(row)].id;
     if (combo->indexOfItemId(id) < 0)
         return;
-    dismiss();
-    combo->setSelectedId(id, juce::sendNotificationAsync);
+    dismiss(); // the box goes once this call has returned
+    combo->setSelectedId(id, juce::sendNotificationSync);
 }
 
 void SoundNavigator::Results::move(int delta)

@@ -9,8 +9,9 @@ namespace acoustic
 {
 // Three buttons above the preset combo: previous sound, "Find sound", next sound. It knows only
 // the combo's item IDs (above 0 a sound, 999 the preset bar's "(project)" item, which is never a
-// target, 1000 and up a saved preset) and chooses a sound by selecting its item with an
-// asynchronous change notification, so the combo's own handler does the loading. Message thread.
+// target, 1000 and up a saved preset) and chooses a sound by selecting its item with a
+// synchronous change notification, so the combo's own handler does the loading at once (the
+// bar's poll would set the box back under a choice still waiting to be loaded). Message thread.
 class SoundNavigator : public juce::Component
 {
 public:

@@ -106,6 +106,25 @@ TEST_F(SoundNavigatorOnScreen, ArrowsWrapAroundAndNeverChooseTheProjectItem)
     }
 }
 
+// The bar polls five times a second and sets its box back to the sound the processor has
+// loaded. An arrow's choice is loaded before that poll can come, so the poll finds the new
+// sound, however busy the message thread is (under load a choice that waited for its
+// notification was set back and lost).
+TEST_F(SoundNavigatorOnScreen, AnArrowsChoiceIsLoadedBeforeTheBarsNextPoll)
+{
+    for (const char* arrow : {"sound-next", "sound-back"})
+    {
+        SCOPED_TRACE(arrow);
+        select("Studio Steel");
+        auto* pressed = dynamic_cast<juce::Button*>(&button(arrow));
+        ASSERT_NE(pressed, nullptr);
+        pressed->onClick();
+        bar().timerCallback(); // the poll, before any message is handled
+        ScreenWindow::runUntil([] { return false; }, 200);
+        EXPECT_EQ(current(), juce::String(arrow) == "sound-next" ? "Warm Parlour" : "Natural Nylon");
+    }
+}
+
 // Each search in a fresh panel, which starts empty. The project's item (the preset loaded from
 // elsewhere is current) is never listed.
 TEST_F(SoundNavigatorOnScreen, SearchKeepsTheSoundsHoldingEveryWord)
