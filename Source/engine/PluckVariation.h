@@ -89,28 +89,9 @@ private:
     // readers do not decode themselves.
     bool follow(voice_reader::Source source, int i) noexcept
     {
-        switch (source.format)
-        {
-        case 3 * 4 + 2:
-            return follow<3, 2>(source.frames, i);
-        case 3 * 4 + 1:
-            return follow<3, 1>(source.frames, i);
-        case 2 * 4 + 2:
-            return follow<2, 2>(source.frames, i);
-        case 2 * 4 + 1:
-            return follow<2, 1>(source.frames, i);
-        default:
-            return false;
-        }
-    }
-
-    template <int Bytes, int Channels> bool follow(const std::uint8_t* data, int i) noexcept
-    {
-        if (taps[0].first != i - 1 + offset)
-            voice_reader::refill<Bytes, Channels>(data, taps[0], i - 1 + offset);
-        if (taps[1].first != i - 1 - offset)
-            voice_reader::refill<Bytes, Channels>(data, taps[1], i - 1 - offset);
-        return true;
+        const int ahead = i - 1 + offset, behind = i - 1 - offset;
+        return (taps[0].first == ahead || voice_reader::refillAny(source, taps[0], ahead)) &&
+               (taps[1].first == behind || voice_reader::refillAny(source, taps[1], behind));
     }
 };
 } // namespace acoustic

@@ -116,6 +116,33 @@ inline Source sourceOf(const GuitarSample& recording) noexcept
 }
 } // namespace voice_reader
 
+namespace voice_reader
+{
+/** Brings the taps to frames first .. first+3 of a recording of the four formats the readers
+    decode themselves; false, with the taps marked empty, for any other. */
+forcedinline bool refillAny(Source source, Taps& taps, int first) noexcept
+{
+    switch (source.format)
+    {
+    case 3 * 4 + 2:
+        refill<3, 2>(source.frames, taps, first);
+        return true;
+    case 3 * 4 + 1:
+        refill<3, 1>(source.frames, taps, first);
+        return true;
+    case 2 * 4 + 2:
+        refill<2, 2>(source.frames, taps, first);
+        return true;
+    case 2 * 4 + 1:
+        refill<2, 1>(source.frames, taps, first);
+        return true;
+    default:
+        taps.first = -1000000;
+        return false;
+    }
+}
+} // namespace voice_reader
+
 /** Both channels at a fractional frame position, as a Frame (left in lane 0, right in lane 1);
     source is sourceOf(recording). Inlined into the voice loop: as a call it spends a fifth of
     its work saving registers. */
@@ -126,29 +153,9 @@ forcedinline voice_reader::Frame readFrame(const GuitarSample& recording, voice_
     // The taps are frames i-1 .. i+2; one more frame must follow for the 32-bit loads.
     if (position >= 1.0 && i + 3 < recording.frames)
     {
-        const auto* data = source.frames;
-        if (taps.first != i - 1)
-        {
-            switch (source.format)
-            {
-            case 3 * 4 + 2:
-                voice_reader::refill<3, 2>(data, taps, i - 1);
-                break;
-            case 3 * 4 + 1:
-                voice_reader::refill<3, 1>(data, taps, i - 1);
-                break;
-            case 2 * 4 + 2:
-                voice_reader::refill<2, 2>(data, taps, i - 1);
-                break;
-            case 2 * 4 + 1:
-                voice_reader::refill<2, 1>(data, taps, i - 1);
-                break;
-            default:
-                taps.first = -1000000;
-                return voice_reader::Frame{recording.interpolate(0, position),
-                                           recording.interpolate(1, position), 0.0f, 0.0f};
-            }
-        }
+        if (taps.first != i - 1 && !voice_reader::refillAny(source, taps, i - 1))
+            return voice_reader::Frame{recording.interpolate(0, position), recording.interpolate(1, position),
+                                       0.0f, 0.0f};
         const float t = float(position - double(i));
         return voice_reader::catmullRom(taps.frame[0], taps.frame[1], taps.frame[2], taps.frame[3], t);
     }

@@ -30,26 +30,6 @@ Stereo note(int length, float level)
     return x;
 }
 
-Stereo part(const Stereo& x, size_t from, size_t to)
-{
-    return {{x.left.begin() + (long)from, x.left.begin() + (long)to},
-            {x.right.begin() + (long)from, x.right.begin() + (long)to}};
-}
-
-void append(Stereo& to, const Stereo& more)
-{
-    to.left.insert(to.left.end(), more.left.begin(), more.left.end());
-    to.right.insert(to.right.end(), more.right.begin(), more.right.end());
-}
-
-double largestDifference(const Stereo& a, const Stereo& b, size_t from = 0, size_t to = SIZE_MAX)
-{
-    double d = 0.0;
-    for (size_t i = from; i < std::min(a.left.size(), to); ++i)
-        d = std::max({d, (double)std::abs(a.left[i] - b.left[i]), (double)std::abs(a.right[i] - b.right[i])});
-    return d;
-}
-
 // Samples that differ as floats; +0 and −0 count as equal, the one thing x + (wet − x)·0 may
 // change about x.
 size_t samplesDiffering(const Stereo& a, const Stereo& b)

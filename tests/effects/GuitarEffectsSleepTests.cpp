@@ -83,14 +83,6 @@ size_t lastAbove(const Stereo& x, float level)
             return i;
     return 0;
 }
-
-double largestDifference(const Stereo& a, const Stereo& b)
-{
-    double d = 0.0;
-    for (size_t i = 0; i < a.left.size(); ++i)
-        d = std::max({d, (double)std::abs(a.left[i] - b.left[i]), (double)std::abs(a.right[i] - b.right[i])});
-    return d;
-}
 } // namespace
 
 // One chain may sleep, the other is kept awake: the same note, the silence after it, and a

@@ -53,26 +53,6 @@ FxSettings everythingWet()
 }
 } // namespace
 
-namespace
-{
-Stereo part(const Stereo& x, size_t from, size_t to)
-{
-    return {{x.left.begin() + (long)from, x.left.begin() + (long)to},
-            {x.right.begin() + (long)from, x.right.begin() + (long)to}};
-}
-
-void append(Stereo& to, const Stereo& more)
-{
-    to.left.insert(to.left.end(), more.left.begin(), more.left.end());
-    to.right.insert(to.right.end(), more.right.begin(), more.right.end());
-}
-
-double largestDifference(const Stereo& a, const Stereo& b, size_t from, size_t to = SIZE_MAX)
-{
-    return std::max(largestDifference(a.left, b.left, from, to),
-                    largestDifference(a.right, b.right, from, to));
-}
-} // namespace
 
 TEST(GuitarEffects, EveryPageOffGivesTheDcBlockedInputDelayedByTheLatency)
 {

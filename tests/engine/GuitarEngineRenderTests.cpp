@@ -422,6 +422,63 @@ void PrintTo(const PairFormat& f, std::ostream* os)
     *os << f.name;
 }
 
+// One engine ticked sample by sample beside one rendered in runs of the given lengths (used in
+// turn from the first at every play), acting and playing alike; check compares their state and every sample, bit for bit.
+struct TickedBesideRendered
+{
+    explicit TickedBesideRendered(std::vector<int> runLengths)
+        : ticked(smallChords()), rendered(smallChords()), runs(std::move(runLengths))
+    {
+    }
+
+    void both(const std::function<void(GuitarEngine&)>& act)
+    {
+        act(ticked);
+        act(rendered);
+    }
+
+    void play(int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            ticked.tick(l, r);
+            tickL.push_back(l);
+            tickR.push_back(r);
+        }
+        for (size_t i = 0, k = 0; i < (size_t)samples; ++k)
+        {
+            const int n = std::min(samples - (int)i, runs[k % runs.size()]);
+            float l[512], r[512];
+            rendered.render(l, r, n);
+            runL.insert(runL.end(), l, l + n);
+            runR.insert(runR.end(), r, r + n);
+            i += (size_t)n;
+        }
+    }
+
+    void check()
+    {
+        std::vector<std::string> mismatches;
+        compareState(ticked, rendered, ticked.now(), mismatches);
+        for (const auto& m : mismatches)
+            ADD_FAILURE() << m;
+        int differences = 0;
+        float loudest = 0.0f;
+        for (size_t i = 0; i < tickL.size(); ++i)
+        {
+            differences += bitsOf(tickL[i]) != bitsOf(runL[i]) || bitsOf(tickR[i]) != bitsOf(runR[i]);
+            loudest = std::max(loudest, std::abs(tickL[i]));
+        }
+        EXPECT_EQ(differences, 0);
+        EXPECT_GT(loudest, 0.1f);
+    }
+
+    GuitarEngine ticked, rendered;
+    std::vector<int> runs;
+    std::vector<float> tickL, tickR, runL, runR;
+};
+
 class PairedRenderTest : public testing::TestWithParam<PairFormat>
 {
 };
@@ -433,12 +490,10 @@ class PairedRenderTest : public testing::TestWithParam<PairFormat>
 TEST_P(PairedRenderTest, VoicesSideBySideMatchOneTickPerSampleBitForBit)
 {
     const auto set = uniformSet(GetParam().channels, GetParam().bits);
-    GuitarEngine ticked(smallChords()), rendered(smallChords());
-    const auto both = [&](const std::function<void(GuitarEngine&)>& act)
-    {
-        act(ticked);
-        act(rendered);
-    };
+    TickedBesideRendered engines({512, 37, 64, 1, 200});
+    auto& ticked = engines.ticked;
+    const auto both = [&](const std::function<void(GuitarEngine&)>& act) { engines.both(act); };
+    const auto play = [&](int samples) { engines.play(samples); };
     both(
         [&](GuitarEngine& e)
         {
@@ -451,27 +506,6 @@ TEST_P(PairedRenderTest, VoicesSideBySideMatchOneTickPerSampleBitForBit)
             e.handle(juce::MidiMessage::controllerEvent(1, 7, 90));
         });
 
-    std::vector<float> tickL, tickR, runL, runR;
-    const auto play = [&](int samples)
-    {
-        for (int i = 0; i < samples; ++i)
-        {
-            float l = 0.0f, r = 0.0f;
-            ticked.tick(l, r);
-            tickL.push_back(l);
-            tickR.push_back(r);
-        }
-        const int runs[] = {512, 37, 64, 1, 200};
-        for (int i = 0, k = 0; i < samples;)
-        {
-            const int n = std::min(samples - i, runs[k++ % 5]);
-            float l[512], r[512];
-            rendered.render(l, r, n);
-            runL.insert(runL.end(), l, l + n);
-            runR.insert(runR.end(), r, r + n);
-            i += n;
-        }
-    };
     for (int string = 0; string < 6; ++string)
     {
         both([string](GuitarEngine& e) { e.pluck(string, string % 4, 0.4f + 0.1f * (float)string); });
@@ -487,19 +521,7 @@ TEST_P(PairedRenderTest, VoicesSideBySideMatchOneTickPerSampleBitForBit)
     play(9600);
     EXPECT_EQ(ticked.activeVoices.load(), 6); // the old voices have faded
 
-    std::vector<std::string> mismatches;
-    compareState(ticked, rendered, ticked.now(), mismatches);
-    for (const auto& m : mismatches)
-        ADD_FAILURE() << m;
-    int differences = 0;
-    float loudest = 0.0f;
-    for (size_t i = 0; i < tickL.size(); ++i)
-    {
-        differences += bitsOf(tickL[i]) != bitsOf(runL[i]) || bitsOf(tickR[i]) != bitsOf(runR[i]);
-        loudest = std::max(loudest, std::abs(tickL[i]));
-    }
-    EXPECT_EQ(differences, 0);
-    EXPECT_GT(loudest, 0.1f);
+    engines.check();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PairedRenderTest,
@@ -523,12 +545,10 @@ class MonoGroupRenderTest : public testing::TestWithParam<PairFormat>
 TEST_P(MonoGroupRenderTest, ManyVoicesFourBySideMatchOneTickPerSampleBitForBit)
 {
     const auto set = uniformSet(1, GetParam().bits);
-    GuitarEngine ticked(smallChords()), rendered(smallChords());
-    const auto both = [&](const std::function<void(GuitarEngine&)>& act)
-    {
-        act(ticked);
-        act(rendered);
-    };
+    TickedBesideRendered engines({64, 23, 512, 3, 130});
+    auto& ticked = engines.ticked;
+    const auto both = [&](const std::function<void(GuitarEngine&)>& act) { engines.both(act); };
+    const auto play = [&](int samples) { engines.play(samples); };
     both(
         [&](GuitarEngine& e)
         {
@@ -547,27 +567,6 @@ TEST_P(MonoGroupRenderTest, ManyVoicesFourBySideMatchOneTickPerSampleBitForBit)
                 e.moveGate(const_cast<GuitarEngine::Voice&>(e.voice(i)), 1.0f, 0.5f);
     };
 
-    std::vector<float> tickL, tickR, runL, runR;
-    const auto play = [&](int samples)
-    {
-        for (int i = 0; i < samples; ++i)
-        {
-            float l = 0.0f, r = 0.0f;
-            ticked.tick(l, r);
-            tickL.push_back(l);
-            tickR.push_back(r);
-        }
-        const int runs[] = {64, 23, 512, 3, 130};
-        for (int i = 0, k = 0; i < samples;)
-        {
-            const int n = std::min(samples - i, runs[k++ % 5]);
-            float l[512], r[512];
-            rendered.render(l, r, n);
-            runL.insert(runL.end(), l, l + n);
-            runR.insert(runR.end(), r, r + n);
-            i += n;
-        }
-    };
     constexpr int voices = 14;
     for (int n = 0; n < voices; ++n)
     {
@@ -593,19 +592,7 @@ TEST_P(MonoGroupRenderTest, ManyVoicesFourBySideMatchOneTickPerSampleBitForBit)
     play(40000);
     EXPECT_EQ(ticked.activeVoices.load(), 0);
 
-    std::vector<std::string> mismatches;
-    compareState(ticked, rendered, ticked.now(), mismatches);
-    for (const auto& m : mismatches)
-        ADD_FAILURE() << m;
-    int differences = 0;
-    float loudest = 0.0f;
-    for (size_t i = 0; i < tickL.size(); ++i)
-    {
-        differences += bitsOf(tickL[i]) != bitsOf(runL[i]) || bitsOf(tickR[i]) != bitsOf(runR[i]);
-        loudest = std::max(loudest, std::abs(tickL[i]));
-    }
-    EXPECT_EQ(differences, 0);
-    EXPECT_GT(loudest, 0.1f);
+    engines.check();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MonoGroupRenderTest,

@@ -3,6 +3,9 @@
 #include "effects/FxModel.h"
 #include "effects/GuitarEffects.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -96,5 +99,27 @@ inline Stereo noise(int length, float amplitude, int seed, float offset = 0.0f)
 inline Stereo silence(int length)
 {
     return {std::vector<float>((size_t)length, 0.0f), std::vector<float>((size_t)length, 0.0f)};
+}
+
+// Samples from .. to-1 of both channels.
+inline Stereo part(const Stereo& x, size_t from, size_t to)
+{
+    return {{x.left.begin() + (long)from, x.left.begin() + (long)to},
+            {x.right.begin() + (long)from, x.right.begin() + (long)to}};
+}
+
+inline void append(Stereo& to, const Stereo& more)
+{
+    to.left.insert(to.left.end(), more.left.begin(), more.left.end());
+    to.right.insert(to.right.end(), more.right.begin(), more.right.end());
+}
+
+// The largest difference of either channel over samples from .. to-1.
+inline double largestDifference(const Stereo& a, const Stereo& b, size_t from = 0, size_t to = SIZE_MAX)
+{
+    double d = 0.0;
+    for (size_t i = from; i < std::min({a.left.size(), b.left.size(), to}); ++i)
+        d = std::max({d, (double)std::abs(a.left[i] - b.left[i]), (double)std::abs(a.right[i] - b.right[i])});
+    return d;
 }
 } // namespace fx_test
