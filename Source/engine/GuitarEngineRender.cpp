@@ -641,12 +641,10 @@ forcedinline void decodeLanes(const std::uint8_t* const* at, typename LanesOf<N>
 template <int Bytes, int N> struct LaneTaps
 {
     using Floats = typename LanesOf<N>::Floats;
-    using Doubles = typename LanesOf<N>::Doubles;
     using Ints = typename LanesOf<N>::Ints;
 
     // The lane's frames from a voice's taps, whose lanes 0 and 1 hold the same value.
-    template <typename Source> void take(int lane, int from, const Source& f0, const Source& f1, const Source& f2,
-                                         const Source& f3) noexcept
+    void take(int lane, int from, const Frame& f0, const Frame& f1, const Frame& f2, const Frame& f3) noexcept
     {
         first[lane] = from;
         q0[lane] = f0[0];
