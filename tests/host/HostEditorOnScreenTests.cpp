@@ -99,32 +99,18 @@ struct HostEditorOnScreen : testing::TestWithParam<const char*>
     }
 
     // Plays a note each block until the instrument sounds (its recordings load in the
-    // background), on the nylon guitar and then on the steel one, which loads second, then
-    // silences it and goes back to nylon; false when it never sounds. The loader has then
-    // finished: a thread still opening files while the plug-in's desktop starts its first child
-    // process (as the editor opens) reuses descriptor numbers, which the thread sanitizer takes
-    // for a race.
+    // background), then silences it; false when it never sounds.
     bool waitForTheRecordings()
     {
-        const auto guitar = host::instrumentParameters(*plugin, format.isLv2(), {"mode"});
-        if (guitar.empty())
-            return false;
-        bool sounded = true;
-        for (const float mode : {0.0f, 1.0f})
+        bool sounded = false;
+        const auto end = juce::Time::getMillisecondCounter() + 120000;
+        while (!sounded && juce::Time::getMillisecondCounter() < end)
         {
-            guitar[0]->setValueNotifyingHost(mode);
-            bool heard = false;
-            const auto end = juce::Time::getMillisecondCounter() + 120000;
-            while (!heard && juce::Time::getMillisecondCounter() < end)
-            {
-                juce::MidiBuffer note;
-                note.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
-                heard = renderBlock(note) > 0.001f;
-                host::settle(5);
-            }
-            sounded = sounded && heard;
+            juce::MidiBuffer note;
+            note.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
+            sounded = renderBlock(note) > 0.001f;
+            host::settle(5);
         }
-        guitar[0]->setValueNotifyingHost(0.0f);
         juce::MidiBuffer off;
         off.addEvent(juce::MidiMessage::allSoundOff(1), 0);
         renderBlock(off);
